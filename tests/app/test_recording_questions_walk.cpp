@@ -26,9 +26,11 @@ using testing_support::RunningProgram;
 namespace {
 
 const QString kRecording = QStringLiteral("/session-recording-view");
-// Audio heard behind an open question before it is answered. The clock is
-// the sound server's: long enough to span several pieces of the capture.
-constexpr qint64 kBehindMs = 3000;
+// Audio heard behind an open question before it is answered, on the sound
+// server's clock: a person who lets "Seguir" wait (20 s spoken, several
+// pieces of the capture), and one who discards after a few words.
+constexpr qint64 kBehindSeguirMs = 20'000;
+constexpr qint64 kBehindDescartarMs = 3000;
 
 bool startRecording(RunningProgram &program, PersonWalk &walk)
 {
@@ -124,7 +126,7 @@ private slots:
         QFETCH(bool, descartar);
         RunningProgram program;
         QVERIFY(program.signIn());
-        PersonWalk walk(program.window(), 20'000);
+        PersonWalk walk(program.window(), 40'000);
         QVERIFY2(startRecording(program, walk), qPrintable(walk.why()));
         QPointer<SessionRecordingViewModel> model = recordingModel(program);
         QVERIFY(model && model->sesionId());
@@ -141,7 +143,8 @@ private slots:
                               QStringLiteral("the Minimizar question")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
         const qint64 asked = model->elapsedMs();
-        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= asked + kBehindMs; },
+        const qint64 behindMs = descartar ? kBehindDescartarMs : kBehindSeguirMs;
+        QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= asked + behindMs; },
                               QStringLiteral("audio heard behind the question")),
                  qPrintable(walk.why() + QStringLiteral(" label: ") + model->recordingLabel()));
         QVERIFY(model->isCapturing());
@@ -166,7 +169,7 @@ private slots:
         QCOMPARE(program.currentRoute(), kRecording);
         QCOMPARE(recordingModel(program), model.data());
         const qint64 answered = model->elapsedMs();
-        QVERIFY(answered >= asked + kBehindMs);
+        QVERIFY(answered >= asked + behindMs);
         QVERIFY2(walk.waitFor([&] { return model->elapsedMs() >= answered + 500; }, QStringLiteral("the recording going on")),
                  qPrintable(walk.why()));
         QVERIFY(requestsOf(program, sesionId, QStringLiteral("/finalizar-grabacion")).isEmpty());
@@ -189,6 +192,20 @@ private slots:
                    && program.server().sessions().find(sesionId)->tramos.size() == total;
         }, QStringLiteral("every tramo on the server")),
                  qPrintable(walk.why()));
+        // Every second kept: the tramos follow one another from the start,
+        // with no gap where the question was open, to past the answer.
+        const DevSesion *sesion = program.server().sessions().find(sesionId);
+        QVERIFY(sesion);
+        qint64 coveredTo = 0;
+        for (int index = 0; index < total; ++index) {
+            QVERIFY2(sesion->tramos.contains(index), qPrintable(QStringLiteral("tramo %1 missing").arg(index)));
+            const auto &tramo = sesion->tramos.value(index);
+            QVERIFY2(tramo.audioInicioMs <= coveredTo + 1000,
+                     qPrintable(QStringLiteral("a gap before tramo %1: %2 ms to %3 ms")
+                                    .arg(index).arg(coveredTo).arg(tramo.audioInicioMs)));
+            coveredTo = qMax(coveredTo, tramo.audioFinMs);
+        }
+        QVERIFY2(coveredTo >= answered, qPrintable(QStringLiteral("%1 ms sent of %2 ms").arg(coveredTo).arg(answered)));
     }
 
     // The stand-in closes the session while the window is away. Back in the
