@@ -234,6 +234,9 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Sesión cerrada automáticamente"); },
                               QStringLiteral("the notice of the close")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
+        // Behind the notice the page no longer says it records.
+        QVERIFY(!model->isCapturing());
+        QCOMPARE(model->recordingLabel(), QStringLiteral("FINALIZANDO"));
         QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
                               QStringLiteral("the note")),

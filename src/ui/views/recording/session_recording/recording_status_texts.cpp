@@ -27,11 +27,12 @@ QString RecordingStatusTexts::liveStatus(const Status &status)
             break;
         }
     }
-    if (status.paused)
-        return QStringLiteral("En pausa");
-    // Capture has stopped: the screen no longer says it records.
+    // Capture has stopped (a finish, paused or not, or an end the server
+    // made): the screen no longer says it records or waits.
     if (status.finishing)
         return QStringLiteral("Finalizando");
+    if (status.paused)
+        return QStringLiteral("En pausa");
     if (status.procesarInmediato)
         return QStringLiteral("Procesando");
     if (status.archivo)

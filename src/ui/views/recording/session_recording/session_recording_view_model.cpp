@@ -176,7 +176,9 @@ RecordingStatusTexts::Status SessionRecordingViewModel::status() const
     status.archivo = esArchivo();
     status.procesarInmediato = _args.procesarInmediato;
     status.paused = _isPaused;
-    status.finishing = _isFinishing;
+    // Ended (the server closed it, and its notice is up before the note
+    // opens): nothing is heard any more.
+    status.finishing = _isFinishing || _ended;
     status.storeFailed = _storeFailed;
     status.health = health();
     return status;
