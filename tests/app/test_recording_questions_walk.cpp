@@ -234,9 +234,12 @@ private slots:
         QVERIFY2(walk.waitFor([&] { return dialogTitle(walk) == QStringLiteral("Sesión cerrada automáticamente"); },
                               QStringLiteral("the notice of the close")),
                  qPrintable(walk.why() + QStringLiteral(": ") + walk.describe()));
-        // Behind the notice the page no longer says it records.
+        // Behind the notice the page no longer says it records, nor offers
+        // the mini window to a recording that goes on.
         QVERIFY(!model->isCapturing());
         QCOMPARE(model->recordingLabel(), QStringLiteral("FINALIZANDO"));
+        QVERIFY(program.window()->findChild<QWidget *>(QStringLiteral("recording-mini-line")));
+        QVERIFY(!walk.find(QStringLiteral("recording-mini-line")));
         QVERIFY2(walk.click(QStringLiteral("dialog-main")), qPrintable(walk.why()));
         QVERIFY2(walk.waitFor([&] { return program.currentRoute() == QStringLiteral("/session-note-view"); },
                               QStringLiteral("the note")),

@@ -66,6 +66,28 @@ QString AudioPlaceTexts::offlineText(AudioPlace place)
                           "sigue solo cuando vuelva la red.");
 }
 
+AudioPlace AudioPlaceTexts::placeOf(bool someOnDisk, bool someInMemory)
+{
+    if (!someInMemory)
+        return AudioPlace::disk;
+    return someOnDisk ? AudioPlace::partlyMemory : AudioPlace::memory;
+}
+
+QString AudioPlaceTexts::pendingCardNote(AudioPlace place)
+{
+    switch (place) {
+    case AudioPlace::disk:
+        break;
+    case AudioPlace::partlyMemory:
+        return QStringLiteral("Parte del audio que falta enviar está solo en la memoria de Halvora, porque el disco no "
+                              "la aceptó: no cierres Halvora hasta que termine de enviarse.");
+    case AudioPlace::memory:
+        return QStringLiteral("El audio que falta enviar está solo en la memoria de Halvora, porque el disco no lo "
+                              "aceptó: no cierres Halvora hasta que termine de enviarse.");
+    }
+    return {};
+}
+
 QString AudioPlaceTexts::privacyLine(bool onDisk)
 {
     return onDisk ? QStringLiteral("El audio se cifra en esta compu y se borra apenas se transcribe.")

@@ -27,6 +27,12 @@ public:
     static QString processingText(AudioPlace place, const QString &fallback);
     // The same dialog while there is no connection.
     static QString offlineText(AudioPlace place);
+    // Where audio still to send waits, from whether some of it is in files
+    // and some only in memory.
+    static AudioPlace placeOf(bool someOnDisk, bool someInMemory);
+    // What a pending recording's card adds while some of its audio to send
+    // is only in memory; empty when all of it is on this computer.
+    static QString pendingCardNote(AudioPlace place);
     // The recording page's line on what becomes of the audio. `onDisk` false:
     // the disk takes nothing and the recording goes on in memory.
     static QString privacyLine(bool onDisk);

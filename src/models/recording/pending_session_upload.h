@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/instant.h"
+#include "models/recording/audio_place.h"
 #include "models/recording/pending_upload_status.h"
 
 #include <QString>
@@ -27,6 +28,8 @@ struct PendingSessionUpload {
     // Recording start; none for a session recorded in this run.
     std::optional<core::Instant> startedAt;
     std::optional<int> duracionGrabadaSeg;
+    // Where the audio still to send waits (a full disk keeps it in memory).
+    AudioPlace audioPlace = AudioPlace::disk;
 
     // What the screens show: minutes of audio where the summary knows them,
     // else a tramo counted as a minute.

@@ -89,6 +89,14 @@ QList<models::PendingSessionUpload> TramoUploadQueueService::pendingSessions() c
             summary.totalMinutos += unheld * tramo_minutes::nominal(tramoSegundos);
         summary.startedAt = queue->startedAt;
         summary.duracionGrabadaSeg = queue->duracionGrabadaSeg;
+        bool unsentOnDisk = false;
+        bool unsentInMemory = false;
+        for (const auto &[indice, tramo] : queue->items) {
+            if (tramo->state == TramoQueueState::enviado || tramo->noAudio)
+                continue;
+            (tramo->path ? unsentOnDisk : unsentInMemory) = true;
+        }
+        summary.audioPlace = AudioPlaceTexts::placeOf(unsentOnDisk, unsentInMemory);
         summaries.append(summary);
     }
     return summaries;

@@ -1,5 +1,6 @@
 #include "ui/views/recording/pending_uploads/pending_upload_card_vm.h"
 #include "text/spanish_count.h"
+#include "models/recording/audio_place.h"
 
 #include "text/initials.h"
 #include "time/clinic_time.h"
@@ -30,6 +31,10 @@ PendingUploadCardVm PendingUploadCardVm::from(const models::PendingSessionUpload
     if (upload.status != PendingUploadStatus::finalizando)
         card.progress = total > 0 ? double(sent) / double(total) : 0.0;
     card.hint = hintOf(upload.status);
+    // Audio the disk did not take is lost if Halvora closes: the card says so
+    // whatever else it says.
+    if (const QString memory = AudioPlaceTexts::pendingCardNote(upload.audioPlace); !memory.isEmpty())
+        card.hint = card.hint ? *card.hint + QLatin1Char(' ') + memory : memory;
     card.canRetry = canRetryOf(upload.status);
     return card;
 }

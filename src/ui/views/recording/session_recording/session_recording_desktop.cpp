@@ -292,7 +292,10 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
     _privacyLine->setObjectName(QStringLiteral("recording-privacy-text"));
     privacyText->addWidget(_privacyLine);
     if (_miniButton) {
-        auto *miniRow = new QHBoxLayout;
+        _miniLine = new QWidget(privacy);
+        _miniLine->setObjectName(QStringLiteral("recording-mini-line"));
+        auto *miniRow = new QHBoxLayout(_miniLine);
+        miniRow->setContentsMargins(0, 0, 0, 0);
         miniRow->setSpacing(0);
         miniRow->addWidget(new TextLine(QStringLiteral("Puedes minimizar Halvora: la grabación sigue en la "),
                                         AppTextStyles::body(), PaletteRole::text, privacy));
@@ -306,7 +309,7 @@ SessionRecordingDesktop::SessionRecordingDesktop(SessionRecordingViewModel *mode
         miniRow->addWidget(miniLink);
         miniRow->addWidget(new TextLine(QStringLiteral("."), AppTextStyles::body(), PaletteRole::text, privacy));
         miniRow->addStretch();
-        privacyText->addLayout(miniRow);
+        privacyText->addWidget(_miniLine);
     }
     // The warning about a computer without a keyring follows the privacy
     // paragraph whole, as its own line in the caption style.
@@ -508,6 +511,9 @@ void SessionRecordingDesktop::refresh()
 
     _minutesMark->setProgress(m.minutesProgress());
     _privacyLine->setText(AudioPlaceTexts::privacyLine(!m.storeFailing()));
+    // Once the recording finishes or has ended nothing goes on in a mini window.
+    if (_miniLine)
+        _miniLine->setVisible(!m.isFinishing() && !m.recordingEnded());
     _storeNotice->setContent(m.storeNotice());
     _uploadNotice->setContent(m.uploadTroubleNotice(),
                               m.canRetryUploads() ? std::function<void()>([this] { _model->retryUploads(); })

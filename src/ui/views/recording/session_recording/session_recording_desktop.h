@@ -79,6 +79,7 @@ private:
     TextLine *_error;
     TextLine *_keyNotice;
     TextLine *_privacyLine = nullptr;
+    QWidget *_miniLine = nullptr;
     QWidget *_repaso;
     TextLine *_repasoText;
     BottomAnchoredScroll *_chatScroll;

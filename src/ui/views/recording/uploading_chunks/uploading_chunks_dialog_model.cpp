@@ -127,9 +127,7 @@ AudioPlace UploadingChunksDialogModel::unsentAudioPlace(const QList<TramoUpload>
         else
             inMemory = true;
     }
-    if (!inMemory)
-        return AudioPlace::disk;
-    return onDisk ? AudioPlace::partlyMemory : AudioPlace::memory;
+    return AudioPlaceTexts::placeOf(onDisk, inMemory);
 }
 
 bool UploadingChunksDialogModel::canContinueInBackground() const

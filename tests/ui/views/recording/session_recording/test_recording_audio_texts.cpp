@@ -150,6 +150,13 @@ private slots:
             QCOMPARE(text.contains(QStringLiteral("guardad")), place == int(AudioPlace::disk));
         }
         QVERIFY(today.pendingUploadsBannerText().startsWith(QStringLiteral("Sin conexión con Halvora.")));
+        // The pending card of the same recording, whatever its state says.
+        const QList<models::PendingSessionUpload> pending = rig.upload.queue->pendingSessions();
+        QCOMPARE(pending.size(), 1);
+        QCOMPARE(pending.first().audioPlace, AudioPlace(place));
+        const QString cardHint = PendingUploadCardVm::from(pending.first()).hint.value_or(QString());
+        QCOMPARE(cardHint.contains(QStringLiteral("solo en la memoria de Halvora")), place != int(AudioPlace::disk));
+        QCOMPARE(cardHint.contains(QStringLiteral("no cierres Halvora")), place != int(AudioPlace::disk));
         QVERIFY(signOut.startsWith(QStringLiteral("Hay una grabación que todavía no terminó de enviarse.")));
 
         // The minutes it counts are the page's.
