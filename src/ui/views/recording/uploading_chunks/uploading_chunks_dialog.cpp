@@ -2,6 +2,7 @@
 
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_data.h"
 #include "ui/views/recording/uploading_chunks/uploading_chunks_dialog_model.h"
+#include "core/input_modality.h"
 #include "ui/theme/app_icon.h"
 #include "ui/theme/app_palette.h"
 #include "ui/theme/app_text_styles.h"
@@ -10,6 +11,7 @@
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/recording/upload_progress_bar.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QPainter>
@@ -153,7 +155,18 @@ void UploadingChunksDialog::refresh()
     // beside the button that does it. Without it (the last minute is on its
     // way) the dialog says what it does without asking.
     const bool background = _model->canContinueInBackground();
+    const bool appears = background && _background->isHidden();
     _background->setVisible(background);
+    // Its only control, offered after the dialog opened: the keyboard starts
+    // there (ring shown), unless it is elsewhere already, as on a question
+    // shown over this dialog.
+    if (appears) {
+        const QWidget *focused = QApplication::focusWidget();
+        if (!focused || focused == this || focused->isAncestorOf(this)) {
+            core::InputModality::markAnswer(_background);
+            _background->setFocus(Qt::PopupFocusReason);
+        }
+    }
     _descriptionText->setText(background ? _description
                                          : AudioPlaceTexts::processingText(_model->audioPlace(),
                                                                            QString::fromUtf8(kDefaultDescription)));

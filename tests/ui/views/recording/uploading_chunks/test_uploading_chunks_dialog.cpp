@@ -289,6 +289,36 @@ private slots:
                                   .arg(offline ? "offline" : "online", inMemory ? "-memory" : "", dark ? "dark" : "light"))
                      .isEmpty());
     }
+
+    // Opened over the last minute on its way (nothing to press yet), then
+    // another minute is owed: "Continuar en segundo plano" appears, and the
+    // keyboard is on it with its ring, so Enter presses it.
+    void aButtonOfferedLaterTakesTheKeyboard()
+    {
+        Recording recording(0, 1, QStringLiteral("held"));
+        UploadRig &rig = recording.rig;
+        core::DialogRequest request;
+        request.title = QStringLiteral("Procesando audio");
+        request.description =
+            QStringLiteral("El audio ya está guardado en esta compu. Podés seguir en segundo plano mientras se procesa.");
+        bool answered = false;
+        auto *model = new UploadingChunksDialogModel(2, [&](const core::DialogResponse &) { answered = true; },
+                                                     *rig.queue, nullptr, rig.clock);
+        UploadingChunksDialog dialog(request, [&](const core::DialogResponse &) { answered = true; }, model);
+        dialog.resize(dialog.sizeHint());
+        dialog.show();
+        dialog.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&dialog));
+        auto *button = dialog.findChild<AppButton *>(QStringLiteral("uploading-continue-background"));
+        QVERIFY(!button->isVisible());
+
+        rig.queue->enqueue(rig.writeTramo(recording.id, 1));
+        QVERIFY(rig.drive([&] { return button->isVisible(); }, 5'000));
+        QVERIFY(button->hasFocus());
+        QVERIFY(button->showsFocusRing());
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        QVERIFY(rig.drive([&] { return answered; }, 5'000));
+    }
 };
 
 QTEST_MAIN(TestUploadingChunksDialog)
