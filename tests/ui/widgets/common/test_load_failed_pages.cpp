@@ -343,14 +343,6 @@ struct Harness {
     core::ConnectionWatch *watch = nullptr;
 };
 
-// Pages whose load takes its failure away as it starts, outside the shared
-// load: a retry that fails again cannot be told from a first failure there yet.
-const QStringList &loadClearsItsFailure()
-{
-    static const QStringList pages{QStringLiteral("notificaciones"), QStringLiteral("solicitud")};
-    return pages;
-}
-
 void addPageRows(const QStringList &names)
 {
     QTest::addColumn<QString>("page");
@@ -520,10 +512,7 @@ private slots:
                                                          + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
 
-        // "Reintentar" that fails again says it tried, and when (not yet
-        // where the page's load takes its own failure away as it starts).
-        if (loadClearsItsFailure().contains(page))
-            return;
+        // "Reintentar" that fails again says it tried, and when.
         const int tried = h.gets(c.path);
         testing_support::PersonWalk walk(&h.root);
         QVERIFY2(walk.click(bar + QStringLiteral("-retry")), qPrintable(walk.why()));
@@ -537,13 +526,7 @@ private slots:
 
     // A first load that fails, then "Reintentar" that fails again: the
     // notice says it tried again and when; the next one that works takes it away.
-    void aRetryThatFailsAgainSaysItTried_data()
-    {
-        QStringList names = pages().keys();
-        for (const QString &name : loadClearsItsFailure())
-            names.removeAll(name);
-        addPageRows(names);
-    }
+    void aRetryThatFailsAgainSaysItTried_data() { addPageRows(pages().keys()); }
 
     void aRetryThatFailsAgainSaysItTried()
     {
