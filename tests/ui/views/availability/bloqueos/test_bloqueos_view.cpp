@@ -253,6 +253,8 @@ private slots:
             // notice of a first load in its column.
             QTRY_VERIFY(shown(notice + QStringLiteral("-reload")) != nullptr);
             QVERIFY(shown(notice + QStringLiteral("-reload-retry")) != nullptr);
+            QCOMPARE(qobject_cast<TextLine *>(shown(notice + QStringLiteral("-reload-message")))->text(),
+                     QStringLiteral("No se pudieron actualizar tus turnos."));
             QCOMPARE(shown(notice), nullptr);
             QCOMPARE(vm.appointmentsInRangeCount(), 1);
             QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
