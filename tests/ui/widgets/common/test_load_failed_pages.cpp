@@ -632,6 +632,61 @@ private slots:
         }
     }
 
+    // The note templates or the frameworks cannot be read: the record shows,
+    // and its configuration says, under "Plantilla de nota" and "Marco
+    // terapéutico", which could not be read, with a "Reintentar" that reads
+    // them; nothing else of the record is withheld.
+    void theRecordSaysItsTemplatesCouldNotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("desktop");
+        for (const bool desktop : {false, true}) {
+            const char *layout = desktop ? "desktop" : "compact";
+            QTest::addRow("templates %s", layout)
+                << QByteArray("/api/app/plantillas-nota")
+                << QStringLiteral("No se pudieron leer tus plantillas de nota ni tus marcos terapéuticos.")
+                << desktop;
+            QTest::addRow("frameworks %s", layout)
+                << QByteArray("/api/app/marcos-terapeuticos")
+                << QStringLiteral("No se pudieron leer tus marcos terapéuticos.") << desktop;
+        }
+    }
+
+    void theRecordSaysItsTemplatesCouldNotBeRead()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, said);
+        QFETCH(bool, desktop);
+        Harness h(desktop);
+        h.rig.faults().status(path, 500, 100);
+        h.open(PageCase{"/api/app/sesiones", QStringLiteral("patient-load-error"), {}, patientRecord});
+        auto *record = qobject_cast<PatientDetailViewModel *>(h.viewModel());
+        QVERIFY(record);
+        QVERIFY(spinUntil([&] { return record->recordLoaded() && h.gets(path) > 0; }));
+        QVERIFY(h.settled());
+        QVERIFY(!record->pageLoadFailed());
+        QVERIFY(h.shown(QStringLiteral("patient-ask-ai")));
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.click(QStringLiteral("patient-tab-config")), qPrintable(walk.why()));
+        const QString failure = QStringLiteral("patient-plantillas-unread");
+        QVERIFY(spinUntil([&] { return h.shown(failure + QStringLiteral("-retry")) != nullptr; }));
+        QCOMPARE(h.shown<TextLine>(failure + QStringLiteral("-message"))->text(), said);
+        QVERIFY(h.shown(QStringLiteral("note-style-picker")));
+        QVERIFY(h.shown(QStringLiteral("patient-marco-picker")));
+        QVERIFY(h.shown(QStringLiteral("patient-save")));
+        QVERIFY_GEOMETRY(h.shown(failure));
+        testing_support::saveScreenshot(&h.root, QStringLiteral("patient-templates-unread-")
+                                                     + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")));
+
+        h.rig.faults().clear();
+        const int before = h.gets(path);
+        QVERIFY2(walk.click(failure + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(path) > before && h.shown(failure + QStringLiteral("-message")) == nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(!record->plantillasUnread() && !record->marcosUnread());
+    }
+
     // F5 loads the page again in both layouts, once per press, wherever the
     // focus is on the page (where it is the page's way to load anew).
     void f5ReloadsThePage_data()
