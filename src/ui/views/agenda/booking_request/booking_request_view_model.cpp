@@ -406,12 +406,16 @@ core::Task<> BookingRequestViewModel::readPage()
     co_await _agenda.loadProfile();
     if (!alive)
         co_return;
-    if (_reservation && _showAll)
-        co_await fetchAround(*_reservation);
-    else if (_reservation)
-        co_await loadSingle(*_reservation);
-    else
-        co_await fetch();
+    if (_reservation && _showAll) {
+        core::Task<> work = fetchAround(*_reservation);
+        co_await std::move(work);
+    } else if (_reservation) {
+        core::Task<> work = loadSingle(*_reservation);
+        co_await std::move(work);
+    } else {
+        core::Task<> work = fetch();
+        co_await std::move(work);
+    }
 }
 
 core::Task<> BookingRequestViewModel::load()
