@@ -355,7 +355,33 @@ void bringIntoSight(QWidget *target)
             area->ensureWidgetVisible(target, 0, std::min(area->viewport()->height() / 4, 96));
 }
 
+// Controls of a layout that a switch hid while an overlay opened from them
+// held the focus, each with the control that stands for it in the layout
+// shown instead.
+QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> &carriedOver()
+{
+    static QList<std::pair<QPointer<QWidget>, QPointer<QWidget>>> pairs;
+    return pairs;
+}
+
 } // namespace
+
+QWidget *FocusKeeper::shownFor(QWidget *widget)
+{
+    auto &pairs = carriedOver();
+    pairs.removeIf([](const auto &pair) { return pair.first.isNull() || pair.second.isNull(); });
+    // Across several switches while the overlay stays open, at most one per layout.
+    for (int hops = 0; widget && !usable(widget) && hops < 4; ++hops) {
+        QWidget *next = nullptr;
+        for (const auto &[from, to] : std::as_const(pairs))
+            if (from == widget)
+                next = to;
+        if (!next)
+            break;
+        widget = next;
+    }
+    return widget;
+}
 
 void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
 {
@@ -383,11 +409,17 @@ void FocusKeeper::showInstead(QStackedLayout *stack, QWidget *next)
         stack->setCurrentWidget(next);
     }
     if (opener) {
-        if (QWidget *target = landingIn(next, openerPlace, lastThere))
+        if (QWidget *target = landingIn(next, openerPlace, lastThere)) {
+            // When the overlay closes, the keys go back to the counterpart,
+            // not to the control hidden with its layout (Qt would focus it,
+            // and every key after would go nowhere in sight).
+            carriedOver().removeIf([opener](const auto &pair) { return pair.first == opener; });
+            carriedOver().append(std::make_pair(QPointer<QWidget>(opener), QPointer<QWidget>(target)));
             QTimer::singleShot(0, target, [target = QPointer<QWidget>(target)] {
                 if (target)
                     bringIntoSight(target);
             });
+        }
         return;
     }
     if (!inside)
@@ -727,8 +759,8 @@ QWidget *FocusKeeper::standIn(const Place &place)
 bool FocusKeeper::giveBack(const Place &place)
 {
     install();
-    if (usable(place.widget)) {
-        focus(place.widget, place.keyboard);
+    if (QWidget *shown = shownFor(place.widget); usable(shown)) {
+        focus(shown, place.keyboard);
         return true;
     }
     QWidget *target = standIn(place);
@@ -746,6 +778,14 @@ void FocusKeeper::focusChanged(QWidget *, QWidget *now)
     _current = remember(now);
     if (s_moving)
         return;
+    // Focus handed back to a control whose layout a switch hid meanwhile
+    // (a picker closing onto the field it opened from) goes to the
+    // control that stands for it in the layout shown now.
+    if (now && !now->isVisible())
+        if (QWidget *shown = shownFor(now); shown != now && usable(shown)) {
+            focus(shown, InputModality::keyboardInUse(now));
+            return;
+        }
     // While the focus waits for a displaced control, a stand-in that goes
     // away too (the next cell of a grid being rebuilt) is not what the
     // person was on: the displaced control still is.

@@ -101,6 +101,12 @@ public:
     // its entry or its first control: never to a control marked only by
     // hand, where a key would end the person's work.
     static void showInstead(QStackedLayout *stack, QWidget *next);
+    // The control that stands for `widget` now: itself while it is shown;
+    // when a switch of layouts hid it while an overlay opened from it held
+    // the focus (a date picker over its field), its counterpart in the
+    // layout shown instead, to which the focus goes back when the overlay
+    // closes.
+    static QWidget *shownFor(QWidget *widget);
     // Puts the focus on `page` itself, a page with no heading and no control.
     static void focusRegion(QWidget *page);
     // Whether typing goes into `widget` (an editable text field).

@@ -354,6 +354,74 @@ private slots:
         QVERIFY2(sent.find("Me cuesta dormir") != std::string::npos, sent.c_str());
     }
 
+    // The calendar opened by keyboard from the date of birth, and the window
+    // widened (or narrowed) across the layouts' threshold while it is open:
+    // the calendar keeps the keys; closed (a day taken with Space, or
+    // Escape), it hands them back to the date field of the layout shown now,
+    // in sight, where Space opens it again. Then the way back.
+    void aCalendarOpenAcrossALayoutSwitchGivesTheKeysBackToItsField_data()
+    {
+        QTest::addColumn<int>("from");
+        QTest::addColumn<int>("to");
+        QTest::addColumn<bool>("pick");
+        for (const bool pick : {true, false}) {
+            const char *how = pick ? "a day taken" : "escape";
+            QTest::addRow("to desktop, %s", how) << kCompactWidth << kDesktopWidth << pick;
+            QTest::addRow("to compact, %s", how) << kDesktopWidth << kCompactWidth << pick;
+        }
+    }
+
+    void aCalendarOpenAcrossALayoutSwitchGivesTheKeysBackToItsField()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(bool, pick);
+        RunningProgram program(QSize(from, 800));
+        PersonWalk walk(program.window(), 10000);
+        QVERIFY(program.signIn(devdemo::pendingIntakePatientEmail));
+        QVERIFY2(openTheForm(walk, program), qPrintable(walk.why()));
+        auto *view = walk.find<IntakeFormView>(QStringLiteral("intake-form-view"));
+        QVERIFY(view);
+        LayoutHost *host = view->host();
+        QVERIFY2(resize(program, host, from, 560), qPrintable(walk.describe()));
+
+        for (const int width : {to, from}) {
+            QVERIFY2(tabTo(walk, QStringLiteral("intake-fecha")), qPrintable(walk.describe()));
+            QVERIFY(walk.key(Qt::Key_Space));
+            QVERIFY2(walk.waitFor(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+            // The days are one Tab stop, on the chosen day.
+            for (int i = 0; i < 20 && !walk.focusName().startsWith(QStringLiteral("month-calendar-day-")); ++i)
+                QVERIFY(walk.key(Qt::Key_Tab));
+            QVERIFY2(walk.focusName().startsWith(QStringLiteral("month-calendar-day-")), qPrintable(walk.describe()));
+            const QString day = walk.focusName();
+            QVERIFY2(resize(program, host, width, 560), qPrintable(walk.describe()));
+            // The calendar stays open over the new layout, with the keys.
+            QVERIFY2(walk.find(QStringLiteral("date-picker-calendar")), qPrintable(walk.describe()));
+            QCOMPARE(walk.focusName(), day);
+            QVERIFY(walk.key(pick ? Qt::Key_Space : Qt::Key_Escape));
+            QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+            // Back on the field, in the layout shown now, in sight.
+            QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("intake-fecha"); },
+                                  QStringLiteral("the focus on the date field")),
+                     qPrintable(walk.describe()));
+            QWidget *field = QApplication::focusWidget();
+            QVERIFY(host->currentView()->isAncestorOf(field));
+            QVERIFY2(walk.waitFor([field] { return inSight(field); }, QStringLiteral("the date field in sight")),
+                     qPrintable(walk.describe()));
+            if (pick)
+                QVERIFY2(field->accessibleName().startsWith(QStringLiteral("Fecha elegida: ")),
+                         qPrintable(field->accessibleName()));
+            // Where the next key goes: Space opens the calendar again from it.
+            QVERIFY(walk.key(Qt::Key_Space));
+            QVERIFY2(walk.waitFor(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+            QVERIFY(walk.key(Qt::Key_Escape));
+            QVERIFY2(walk.waitGone(QStringLiteral("date-picker-calendar")), qPrintable(walk.why()));
+            QVERIFY2(walk.waitFor([&] { return walk.focusName() == QStringLiteral("intake-fecha"); },
+                                  QStringLiteral("the focus back on the date field")),
+                     qPrintable(walk.describe()));
+        }
+    }
+
 private:
     static constexpr int kCompactWidth = 420;
     static constexpr int kDesktopWidth = 1280;

@@ -1,10 +1,12 @@
 #include "ui/widgets/common/layout_host.h"
 
+#include "core/focus_keeper.h"
 #include "support/geometry_check.h"
 #include "support/shell_window.h"
 #include "ui/theme/app_fonts.h"
 #include "ui/widgets/shell/desktop_shell_scope.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -164,7 +166,9 @@ private slots:
 
     // A date picker opened from a field near the end of a form, and the
     // window narrowed (or widened) across the layouts' threshold meanwhile:
-    // the new layout shows the same field, not its own top.
+    // the new layout shows the same field, not its own top; the picker
+    // closing hands the focus back to that field, not to the one hidden with
+    // the other layout.
     void aPickerOverAFieldKeepsTheFieldInSightAcrossTheSwitch_data()
     {
         QTest::addColumn<int>("from");
@@ -177,6 +181,7 @@ private slots:
     {
         QFETCH(int, from);
         QFETCH(int, to);
+        core::FocusKeeper::install();
         QWidget window;
         auto *layout = new QVBoxLayout(&window);
         layout->setContentsMargins(0, 0, 0, 0);
@@ -215,6 +220,14 @@ private slots:
                  qPrintable(QStringLiteral("the field at %1 in a view %2 high").arg(inView.y()).arg(area->viewport()->height())));
         // The picker keeps the focus it had.
         QVERIFY(picker.hasFocus());
+        // Closing, it gives the focus back to where it was opened from: by
+        // the place it remembered, or straight to the control it was opened
+        // from (which Qt would focus though hidden).
+        QCOMPARE(core::FocusKeeper::shownFor(field), counterpart);
+        picker.hide();
+        field->setFocus(Qt::OtherFocusReason);
+        settle();
+        QCOMPARE(QApplication::focusWidget(), counterpart);
     }
 
     // A page is as tall as the window, whatever its layouts would like: the

@@ -343,14 +343,6 @@ struct Harness {
     core::ConnectionWatch *watch = nullptr;
 };
 
-// Pages whose load takes its failure away as it starts, outside the shared
-// load: a retry that fails again cannot be told from a first failure there yet.
-const QStringList &loadClearsItsFailure()
-{
-    static const QStringList pages{QStringLiteral("notificaciones"), QStringLiteral("solicitud")};
-    return pages;
-}
-
 void addPageRows(const QStringList &names)
 {
     QTest::addColumn<QString>("page");
@@ -520,10 +512,7 @@ private slots:
                                                          + (dark ? QStringLiteral("-dark") : QStringLiteral("-light")));
         }
 
-        // "Reintentar" that fails again says it tried, and when (not yet
-        // where the page's load takes its own failure away as it starts).
-        if (loadClearsItsFailure().contains(page))
-            return;
+        // "Reintentar" that fails again says it tried, and when.
         const int tried = h.gets(c.path);
         testing_support::PersonWalk walk(&h.root);
         QVERIFY2(walk.click(bar + QStringLiteral("-retry")), qPrintable(walk.why()));
@@ -537,13 +526,7 @@ private slots:
 
     // A first load that fails, then "Reintentar" that fails again: the
     // notice says it tried again and when; the next one that works takes it away.
-    void aRetryThatFailsAgainSaysItTried_data()
-    {
-        QStringList names = pages().keys();
-        for (const QString &name : loadClearsItsFailure())
-            names.removeAll(name);
-        addPageRows(names);
-    }
+    void aRetryThatFailsAgainSaysItTried_data() { addPageRows(pages().keys()); }
 
     void aRetryThatFailsAgainSaysItTried()
     {
@@ -647,6 +630,61 @@ private slots:
             testing_support::runSync(record->startSession());
             QCOMPARE(h.rig.server().requests().size(), requests);
         }
+    }
+
+    // The note templates or the frameworks cannot be read: the record shows,
+    // and its configuration says, under "Plantilla de nota" and "Marco
+    // terapéutico", which could not be read, with a "Reintentar" that reads
+    // them; nothing else of the record is withheld.
+    void theRecordSaysItsTemplatesCouldNotBeRead_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("said");
+        QTest::addColumn<bool>("desktop");
+        for (const bool desktop : {false, true}) {
+            const char *layout = desktop ? "desktop" : "compact";
+            QTest::addRow("templates %s", layout)
+                << QByteArray("/api/app/plantillas-nota")
+                << QStringLiteral("No se pudieron leer tus plantillas de nota ni tus marcos terapéuticos.")
+                << desktop;
+            QTest::addRow("frameworks %s", layout)
+                << QByteArray("/api/app/marcos-terapeuticos")
+                << QStringLiteral("No se pudieron leer tus marcos terapéuticos.") << desktop;
+        }
+    }
+
+    void theRecordSaysItsTemplatesCouldNotBeRead()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, said);
+        QFETCH(bool, desktop);
+        Harness h(desktop);
+        h.rig.faults().status(path, 500, 100);
+        h.open(PageCase{"/api/app/sesiones", QStringLiteral("patient-load-error"), {}, patientRecord});
+        auto *record = qobject_cast<PatientDetailViewModel *>(h.viewModel());
+        QVERIFY(record);
+        QVERIFY(spinUntil([&] { return record->recordLoaded() && h.gets(path) > 0; }));
+        QVERIFY(h.settled());
+        QVERIFY(!record->pageLoadFailed());
+        QVERIFY(h.shown(QStringLiteral("patient-ask-ai")));
+        testing_support::PersonWalk walk(&h.root);
+        QVERIFY2(walk.click(QStringLiteral("patient-tab-config")), qPrintable(walk.why()));
+        const QString failure = QStringLiteral("patient-plantillas-unread");
+        QVERIFY(spinUntil([&] { return h.shown(failure + QStringLiteral("-retry")) != nullptr; }));
+        QCOMPARE(h.shown<TextLine>(failure + QStringLiteral("-message"))->text(), said);
+        QVERIFY(h.shown(QStringLiteral("note-style-picker")));
+        QVERIFY(h.shown(QStringLiteral("patient-marco-picker")));
+        QVERIFY(h.shown(QStringLiteral("patient-save")));
+        QVERIFY_GEOMETRY(h.shown(failure));
+        testing_support::saveScreenshot(&h.root, QStringLiteral("patient-templates-unread-")
+                                                     + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")));
+
+        h.rig.faults().clear();
+        const int before = h.gets(path);
+        QVERIFY2(walk.click(failure + QStringLiteral("-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return h.gets(path) > before && h.shown(failure + QStringLiteral("-message")) == nullptr; }));
+        QVERIFY(h.settled());
+        QVERIFY(!record->plantillasUnread() && !record->marcosUnread());
     }
 
     // F5 loads the page again in both layouts, once per press, wherever the

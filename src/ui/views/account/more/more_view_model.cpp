@@ -151,10 +151,18 @@ core::Task<> MoreViewModel::_fetch()
     }
     notifyListeners();
 
-    const QList<models::ReservationDto> pending = co_await core::locator().get<StaffAgendaService>().loadPendingRequests();
-    if (!alive)
-        co_return;
-    _pendingRequests = int(pending.size());
+    // Only their count depends on the pending requests: failing, they leave
+    // the hub standing and the count as it was.
+    try {
+        const QList<models::ReservationDto> pending =
+            co_await core::locator().get<StaffAgendaService>().loadPendingRequests();
+        if (!alive)
+            co_return;
+        _pendingRequests = int(pending.size());
+    } catch (...) {
+        if (!alive)
+            co_return;
+    }
 
     try {
         const QList<models::FormularioAdmision> forms = co_await core::locator().get<FormulariosAdmisionService>().list();

@@ -62,7 +62,8 @@ core::Task<> NotificacionesViewModel::load()
     if (!_listener)
         _listener = connect(&_service, &NotificationPreferencesService::changed, this,
                             [this] { notifyListeners(); });
-    clearErrorFor(loadKey());
+    // The failure of the last load stays counted until this one is answered:
+    // one that fails again says that it tried.
     const QString key = loadKey();
     co_await runBusy(key, _service.load());
 }

@@ -207,10 +207,19 @@ core::Task<> AgendaViewModel::agendaLoad()
     }
     if (!alive)
         co_return;
-    const QList<models::ReservationDto> pending = co_await _agenda.loadPendingRequests();
-    if (!alive)
-        co_return;
-    _pendingRequestCount = int(pending.size());
+    // Only the requests' banner depends on the pending requests: failing,
+    // they leave the agenda standing and the banner as it was.
+    try {
+        const QList<models::ReservationDto> pending = co_await _agenda.loadPendingRequests();
+        if (!alive)
+            co_return;
+        _pendingRequestCount = int(pending.size());
+    } catch (...) {
+        if (!alive)
+            co_return;
+        qCDebug(lcAgendaViewModel).noquote()
+            << QStringLiteral("AgendaViewModel.agendaLoad pending requests: ") + core::errorText(std::current_exception());
+    }
     const QDateTime nowUtc = ClinicTime::nowUtc().toQDateTimeUtc();
     bool baselineFailed = false;
     try {

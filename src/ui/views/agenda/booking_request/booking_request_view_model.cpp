@@ -400,31 +400,32 @@ core::Task<> BookingRequestViewModel::runContent(core::Task<> work)
     notifyListeners();
 }
 
-core::Task<> BookingRequestViewModel::load()
+core::Task<> BookingRequestViewModel::readPage()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    // The therapist's profile is part of the page's load: a profile that could
-    // not be read fails the page (and brings it back with the connection).
-    const QString key = QString::fromLatin1(kContent);
-    core::Task<> profile = _agenda.loadProfile();
-    co_await runBusy(key, std::move(profile));
+    co_await _agenda.loadProfile();
     if (!alive)
         co_return;
-    if (hasErrorFor(key)) {
-        notifyListeners();
-        co_return;
-    }
-    setBusyFor(key, true);
     if (_reservation && _showAll) {
         core::Task<> work = fetchAround(*_reservation);
-        co_await runContent(std::move(work));
+        co_await std::move(work);
     } else if (_reservation) {
         core::Task<> work = loadSingle(*_reservation);
-        co_await runContent(std::move(work));
+        co_await std::move(work);
     } else {
         core::Task<> work = fetch();
-        co_await runContent(std::move(work));
+        co_await std::move(work);
     }
+}
+
+core::Task<> BookingRequestViewModel::load()
+{
+    // The therapist's profile is part of the page's load: a profile that could
+    // not be read fails the page (and brings it back with the connection). One
+    // load from the profile to the requests, so a profile read that works does
+    // not count as the page loaded while its requests fail again.
+    core::Task<> work = readPage();
+    co_await runContent(std::move(work));
 }
 
 core::Task<> BookingRequestViewModel::showAllPendingRequests()

@@ -128,6 +128,8 @@ private:
     void apply(const models::ReservationDto &request);
     core::Task<> loadAnswers(QString id);
     core::Task<> fetch();
+    // The therapist's profile, then the requests the page shows.
+    core::Task<> readPage();
     core::Task<> fetchAround(models::ReservationDto reservation);
     core::Task<> loadSingle(models::ReservationDto reservation);
     core::Task<> select(models::ReservationDto request);

@@ -202,15 +202,20 @@ private:
     void refresh()
     {
         _reason->setParent(this); // kept out of the rebuilt details
-        // The bottom bar is always in sight: the failure goes there, above
-        // the save (or in its place while nothing was read).
+        // The bottom bar is always in sight: a failure of the first read
+        // goes there, above the save. A reload that failed floats its bar
+        // over the top of the page instead, clear of the save (over the
+        // bottom bar it would cover «Guardar bloqueo»).
+        const bool reloadFailed = _vm->reloadFailed();
         QList<QWidget *> bar;
-        if (_vm->pageLoadFailed())
+        if (_vm->pageLoadFailed() && !reloadFailed)
             bar << loadFailure(_vm, false);
         replaceChildren(_saveSlot, bar + saveButton(_vm, false));
         AppScreen::Params params = _screen->params();
         _calendar->setParams(calendarParams(_vm));
         params.children = {_header, _calendar, details(_vm, _reason, false)};
+        if (reloadFailed)
+            params.children << loadFailure(_vm, false);
         _screen->setParams(std::move(params));
         _reason->show();
     }

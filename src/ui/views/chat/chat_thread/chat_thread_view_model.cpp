@@ -72,8 +72,9 @@ core::Task<> ChatThreadViewModel::initialise()
         _listening = true;
     }
     _loadError.reset();
+    // The last failure stays counted until this load is answered: one that
+    // fails again says that it tried, and when.
     setBusy(true);
-    clearErrorFor(pageLoadKey());
     // Kept as the page's failed load too: a thread that could not open for
     // want of a connection opens by itself once the server answers.
     std::exception_ptr failure;
@@ -117,6 +118,8 @@ core::Task<> ChatThreadViewModel::initialise()
     }
     if (failure && !core::isCancelledFailure(failure))
         setErrorFor(pageLoadKey(), failure);
+    else
+        clearErrorFor(pageLoadKey());
     setBusy(false);
     if (_conversation && !_loadError) {
         core::spawn(_hub.joinConversation(_conversation->id()), "ChatRealtimeService.joinConversation");

@@ -380,6 +380,10 @@ void PatientDetailDesktop::refresh()
             detail->setText(vm.plantillaDetalle());
         if (auto *marco = _datos->findChild<TextLine *>(QStringLiteral("patient-marco-value")))
             marco->setText(vm.marcoLabel());
+        showRecordPartFailure(
+            _datos->findChild<QWidget *>(QStringLiteral("patient-plantillas-unread-slot")), vm.plantillasFailure(),
+            [this] { core::spawn(_viewModel->retryPlantillas(), "PatientDetailViewModel.retryPlantillas"); },
+            vm.plantillasLoading(), QStringLiteral("patient-plantillas-unread"), true);
     }
 }
 
@@ -661,7 +665,10 @@ QWidget *PatientDetailDesktop::buildDatosTab()
                                     _inputs.elegirMarco();
                             });
     marco->setObjectName(QStringLiteral("patient-marco-picker"));
-    auto *right = new DeskCard(vbox({line(QStringLiteral("Notas con Halvora"), AppTextStyles::titleSm()), plantilla, marco}, 12),
+    QWidget *unread = recordPartFailureSlot(QStringLiteral("patient-plantillas-unread"));
+    auto *right = new DeskCard(vbox({line(QStringLiteral("Notas con Halvora"), AppTextStyles::titleSm()), plantilla, marco,
+                                     unread},
+                                    12),
                                QMargins(20, 20, 20, 20));
 
     DesktopColumns::Params columns;

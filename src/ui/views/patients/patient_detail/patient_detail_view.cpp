@@ -605,7 +605,8 @@ QWidget *PatientDetailView::buildConfigForm()
                          labelled(QStringLiteral("Teléfono"), telefono), labelled(QStringLiteral("Email"), email),
                          labelled(QStringLiteral("Precio sesión"), precio), _whatsApp, _validation,
                          text(QStringLiteral("Plantilla de nota"), AppTextStyles::titleSm()), plantillaCard,
-                         text(QStringLiteral("Marco terapéutico"), AppTextStyles::titleSm()), marcoCard, _saveError,
+                         text(QStringLiteral("Marco terapéutico"), AppTextStyles::titleSm()), marcoCard,
+                         recordPartFailureSlot(QStringLiteral("patient-plantillas-unread")), _saveError,
                          _save},
                         16);
     form->setObjectName(QStringLiteral("patient-config"));
@@ -793,6 +794,10 @@ void PatientDetailView::refreshCompact()
     _plantillaLabel->setText(vm.plantillaActual());
     _plantillaDetail->setText(vm.plantillaDetalle());
     _marcoLabel->setText(vm.marcoLabel());
+    showRecordPartFailure(
+        _config->findChild<QWidget *>(QStringLiteral("patient-plantillas-unread-slot")), vm.plantillasFailure(),
+        [this] { core::spawn(_viewModel->retryPlantillas(), "PatientDetailViewModel.retryPlantillas"); },
+        vm.plantillasLoading(), QStringLiteral("patient-plantillas-unread"), false);
     if (_whatsApp->value() != vm.whatsAppRecordatoriosOptOut())
         _whatsApp->setValue(vm.whatsAppRecordatoriosOptOut());
     const bool saving = vm.busy(PatientDetailViewModel::submitKey);

@@ -251,20 +251,11 @@ core::Task<> PatientDetailViewModel::_fetchParts(QStringList noteIds)
     const QString pacienteId = *_pacienteId;
     // The notes all at once, each filling its row as it arrives; joined last.
     core::Task<> notes = _readNotes(_notesGeneration, noteIds);
-    // 8: templates, then frameworks; a failure keeps what is held and ends the step.
-    try {
-        models::PlantillasNotaResumenDto plantillas = co_await _services.plantillas->list();
-        if (!alive)
-            co_return;
-        _plantillas = plantillas;
-        models::MarcosTerapeuticosResumenDto marcos = co_await _services.marcos->list();
-        if (!alive)
-            co_return;
-        _marcos = marcos;
-    } catch (...) {
-        if (!alive)
-            co_return;
-    }
+    // 8: templates, then frameworks; a failure keeps what is held, ends the
+    // step and says so where the configuration names them.
+    co_await retryPlantillas();
+    if (!alive)
+        co_return;
     // 9: the intake answers; a failure is not "none": the section says it
     // could not read them.
     co_await retryAdmision();
@@ -295,6 +286,51 @@ core::Task<> PatientDetailViewModel::retryAdmision()
     if (respuestas)
         _respuestasAdmision = *respuestas;
     notifyListeners();
+}
+
+core::Task<> PatientDetailViewModel::retryPlantillas()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    if (busy(plantillasKey))
+        co_return;
+    setBusyFor(plantillasKey, true);
+    // Templates, then frameworks: a failure ends the step, and what was not
+    // read (never before) is not known.
+    bool plantillasRead = false;
+    bool marcosRead = false;
+    try {
+        models::PlantillasNotaResumenDto plantillas = co_await _services.plantillas->list();
+        if (!alive)
+            co_return;
+        _plantillas = plantillas;
+        plantillasRead = true;
+        models::MarcosTerapeuticosResumenDto marcos = co_await _services.marcos->list();
+        if (!alive)
+            co_return;
+        _marcos = marcos;
+        marcosRead = true;
+    } catch (...) {
+        if (!alive)
+            co_return;
+    }
+    // Lists read before stay, and what they name is still known.
+    _plantillasRead = _plantillasRead || plantillasRead;
+    _marcosRead = _marcosRead || marcosRead;
+    _plantillasUnread = !_plantillasRead;
+    _marcosUnread = !_marcosRead;
+    setBusyFor(plantillasKey, false);
+    notifyListeners();
+}
+
+QString PatientDetailViewModel::plantillasFailure() const
+{
+    if (_plantillasUnread && _marcosUnread)
+        return QStringLiteral("No se pudieron leer tus plantillas de nota ni tus marcos terapéuticos.");
+    if (_plantillasUnread)
+        return QStringLiteral("No se pudieron leer tus plantillas de nota.");
+    if (_marcosUnread)
+        return QStringLiteral("No se pudieron leer tus marcos terapéuticos.");
+    return {};
 }
 
 void PatientDetailViewModel::_applyPatient(const models::PacienteListaDto &paciente)
@@ -768,16 +804,26 @@ QString PatientDetailViewModel::consentimientoLabel() const
 
 QString PatientDetailViewModel::plantillaActual() const
 {
+    // A template of her own is named by the list that could not be read:
+    // the record's own word for it, else only that it is hers.
+    if (_plantillasUnread && _settings.plantillaNotaId)
+        return _plantillaNombre && !_plantillaNombre->trimmed().isEmpty() ? _plantillaNombre->trimmed()
+                                                                          : QStringLiteral("Plantilla propia");
     return patient_record_labels::plantillaNombre(_plantillas, _settings.plantillaNotaId, _settings.estiloNota);
 }
 
 QString PatientDetailViewModel::plantillaDetalle() const
 {
+    // Its sections too: the failure stands in their place.
+    if (_plantillasUnread && _settings.plantillaNotaId)
+        return {};
     return patient_record_labels::plantillaSecciones(_plantillas, _settings.plantillaNotaId, _settings.estiloNota);
 }
 
 QString PatientDetailViewModel::marcoLabel() const
 {
+    if (_marcosUnread && _settings.marcoTerapeuticoId && _marcoNombre && !_marcoNombre->trimmed().isEmpty())
+        return _marcoNombre->trimmed();
     return models::etiquetaMarco(_settings.enfoqueTerapeutico, _settings.marcoTerapeuticoId, _marcos);
 }
 

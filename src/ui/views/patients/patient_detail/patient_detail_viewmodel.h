@@ -158,6 +158,18 @@ public:
     static inline const QString admisionKey = QStringLiteral("admision");
     bool admisionLoading() const { return busy(admisionKey); }
     core::Task<> retryAdmision();
+    // The note templates and the frameworks the configuration names and
+    // describes could not be read and none were before: "Plantilla de nota"
+    // and "Marco terapéutico" say so, with "Reintentar", and state no name
+    // or sections they do not know. The rest of the record stands.
+    bool plantillasUnread() const { return _plantillasUnread; }
+    bool marcosUnread() const { return _marcosUnread; }
+    // What of them could not be read, in words; empty when both were read.
+    QString plantillasFailure() const;
+    static inline const QString plantillasKey = QStringLiteral("plantillas");
+    bool plantillasLoading() const { return busy(plantillasKey); }
+    // Reads the templates and the frameworks again, each on its own.
+    core::Task<> retryPlantillas();
 
     // The form's two names.
     std::optional<QString> nombreValue() const { return formValue(nombreKey); }
@@ -349,6 +361,10 @@ private:
     int _notesGeneration = 0;
     QList<models::RespuestaFormularioDto> _respuestasAdmision;
     bool _admisionUnread = false;
+    bool _plantillasUnread = false;
+    bool _marcosUnread = false;
+    bool _plantillasRead = false;
+    bool _marcosRead = false;
     bool _agendaUnread = false;
     bool _admisionExpandida = false;
     models::TimelineFiltro _timelineFiltro = models::TimelineFiltro::todo;

@@ -6,6 +6,7 @@
 #include "ui/widgets/common/text_line.h"
 
 #include <QHBoxLayout>
+#include <QVBoxLayout>
 
 QWidget *recordPartFailure(const QString &message, std::function<void()> onRetry, bool retrying, const QString &name,
                            bool desktop)
@@ -27,4 +28,38 @@ QWidget *recordPartFailure(const QString &message, std::function<void()> onRetry
     retry->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     row->addWidget(retry, 0, Qt::AlignVCenter);
     return box;
+}
+
+void showRecordPartFailure(QWidget *slot, const QString &message, std::function<void()> onRetry, bool retrying,
+                           const QString &name, bool desktop)
+{
+    if (!slot)
+        return;
+    const QString shown = message.isEmpty() ? QString() : message + (retrying ? QStringLiteral("\n…") : QString());
+    if (slot->property("recordPartFailure").toString() == shown && slot->layout())
+        return;
+    slot->setProperty("recordPartFailure", shown);
+    auto *column = qobject_cast<QVBoxLayout *>(slot->layout());
+    if (!column) {
+        column = new QVBoxLayout(slot);
+        column->setContentsMargins(0, 0, 0, 0);
+    }
+    while (QLayoutItem *item = column->takeAt(0)) {
+        if (QWidget *old = item->widget()) {
+            old->hide();
+            old->deleteLater();
+        }
+        delete item;
+    }
+    if (!message.isEmpty())
+        column->addWidget(recordPartFailure(message, std::move(onRetry), retrying, name, desktop));
+    slot->setVisible(!message.isEmpty());
+}
+
+QWidget *recordPartFailureSlot(const QString &name)
+{
+    auto *slot = new QWidget;
+    slot->setObjectName(name + QStringLiteral("-slot"));
+    slot->hide();
+    return slot;
 }

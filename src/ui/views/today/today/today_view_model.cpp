@@ -609,7 +609,16 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
     else if (profile)
         _greetingName = profile->userName().value_or(QString());
 
-    co_await _s.staffAgenda->loadProfile();
+    // The staff profile names the therapist's professional record and the
+    // clinic's zone; the directory's record of the current professional
+    // names both too. A profile that cannot be read takes the day only when
+    // that record cannot name the professional either.
+    std::exception_ptr staffProfileFailure;
+    try {
+        co_await _s.staffAgenda->loadProfile();
+    } catch (...) {
+        staffProfileFailure = std::current_exception();
+    }
     if (!alive)
         co_return;
     co_await _loadCreditos();
@@ -626,6 +635,9 @@ core::Task<> TodayViewModel::_fetch(core::Instant now)
             co_return;
     }
     if (!professionalId || professionalId->isEmpty()) {
+        // Not known for want of the profile is not "no professional".
+        if (staffProfileFailure)
+            std::rethrow_exception(staffProfileFailure);
         _clearDay();
         notifyListeners();
         co_return;

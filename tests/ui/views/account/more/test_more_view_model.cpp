@@ -92,16 +92,33 @@ private slots:
         QVERIFY(model.versionText().startsWith(QCoreApplication::applicationVersion()));
     }
 
-    void creditsFailingLetTheLoadGoOn()
+    // The side reads of the hub failing (the credits, the pending
+    // requests): the load goes on, the hub stands with its name and link,
+    // and nothing shows a count it did not read.
+    void aSideReadFailingLetsTheLoadGoOn_data()
     {
+        QTest::addColumn<QByteArray>("path");
+        QTest::newRow("credits") << QByteArray("/api/app/creditos/mios");
+        QTest::newRow("pending requests") << QByteArray("/api/app/staff/pending-requests");
+    }
+
+    void aSideReadFailingLetsTheLoadGoOn()
+    {
+        QFETCH(QByteArray, path);
         AccountRig rig;
-        rig.faults().status("/api/app/creditos/mios", 500);
+        rig.faults().status(path, 500, 10);
         MoreViewModel model;
         runSync(model.load());
         QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
-        QCOMPARE(model.creditBalance(), 0.0);
-        QCOMPARE(model.consumedPercentage(), 0);
+        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
         QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+        if (path.contains("creditos")) {
+            QCOMPARE(model.creditBalance(), 0.0);
+            QCOMPARE(model.consumedPercentage(), 0);
+        } else {
+            QCOMPARE(model.requestStatus(), QStringLiteral("Recibiendo solicitudes"));
+            QVERIFY(!model.formularios().isEmpty());
+        }
     }
 
     void profileFailingEndsTheLoadWithAnError()

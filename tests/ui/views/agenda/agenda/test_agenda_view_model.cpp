@@ -240,6 +240,36 @@ private slots:
         QVERIFY(!vm.hasError());
     }
 
+    // The pending requests that cannot be read (an error, an answer that
+    // cannot be read, the connection dropped) take only the requests'
+    // banner: the agenda loads, with its days, and says nothing of requests.
+    void pendingRequestsThatCannotBeReadTakeOnlyTheirBanner_data()
+    {
+        QTest::addColumn<QString>("fault");
+        for (const char *fault : {"500", "unreadable", "dropped"})
+            QTest::newRow(fault) << QString::fromLatin1(fault);
+    }
+
+    void pendingRequestsThatCannotBeReadTakeOnlyTheirBanner()
+    {
+        QFETCH(QString, fault);
+        AgendaBackend b;
+        const QByteArray path = "/api/app/staff/pending-requests";
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            b.server.faults().status(path, 500, times);
+        else if (fault == u"unreadable")
+            b.server.faults().answerNext(path, DevReply::text(200, "[{\"id\": ", "application/json"), times);
+        else
+            b.server.faults().drop(path, times);
+        AgendaViewModel vm(&b.time);
+        runSync(vm.load());
+        QVERIFY2(!vm.hasErrorFor(AgendaViewModel::contentKey()), qPrintable(vm.errorFor(AgendaViewModel::contentKey())));
+        QVERIFY(vm.pageContentKnown());
+        QVERIFY(!vm.week().isEmpty());
+        QCOMPARE(vm.pendingRequestCount(), 0);
+    }
+
     void monthModeLevelsAndBounds()
     {
         AgendaBackend b;

@@ -253,10 +253,23 @@ private slots:
             // notice of a first load in its column.
             QTRY_VERIFY(shown(notice + QStringLiteral("-reload")) != nullptr);
             QVERIFY(shown(notice + QStringLiteral("-reload-retry")) != nullptr);
+            QCOMPARE(qobject_cast<TextLine *>(shown(notice + QStringLiteral("-reload-message")))->text(),
+                     QStringLiteral("No se pudieron actualizar tus turnos."));
             QCOMPARE(shown(notice), nullptr);
             QCOMPARE(vm.appointmentsInRangeCount(), 1);
             QTRY_VERIFY(shown(QStringLiteral("bloqueos-warning")) != nullptr);
             QTRY_VERIFY(shown(QStringLiteral("bloqueos-save")) != nullptr);
+            // The bar covers nothing a person acts on: the save stays in
+            // sight, pressable.
+            QWidget *bar = shown(notice + QStringLiteral("-reload"));
+            QWidget *save = shown(QStringLiteral("bloqueos-save"));
+            const QRect barPlace(bar->mapTo(&root, QPoint(0, 0)), bar->size());
+            const QRect savePlace(save->mapTo(&root, QPoint(0, 0)), save->size());
+            QVERIFY(!testing_support::saveScreen(
+                         &root, testing_support::screenName(QStringLiteral("bloqueos_reload_failed"), size, dark))
+                         .isEmpty());
+            QVERIFY2(!barPlace.intersects(savePlace), "the reload bar lies over «Guardar bloqueo»");
+            QVERIFY_GEOMETRY(&root);
             return;
         }
         QVERIFY(spinUntil([&] { return vm.loadFailed(); }));

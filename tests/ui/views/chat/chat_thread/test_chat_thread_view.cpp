@@ -713,6 +713,18 @@ private slots:
                                                  .arg(who, dark ? QStringLiteral("dark") : QStringLiteral("light")))
                      .isEmpty());
 
+        // "Reintentar" that fails again says it tried, and when.
+        QTest::mouseClick(screen.find(QStringLiteral("chat-load-error-retry")), Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return screen.model->pageLoadFailuresInRow() >= 2 && !screen.model->isBusy(); }));
+        QVERIFY(screen.loaded());
+        QVERIFY(screen.shown(QStringLiteral("chat-load-error")));
+        {
+            auto *detail = screen.find<TextLine>(QStringLiteral("chat-load-error-detail"));
+            QVERIFY2(detail && detail->isVisibleTo(screen.root.get())
+                         && detail->text().contains(QStringLiteral("Lo intentamos de nuevo a las ")),
+                     qPrintable(detail ? detail->text() : QStringLiteral("no detail")));
+        }
+
         b.server.faults().clear();
         QTest::mouseClick(screen.find(QStringLiteral("chat-load-error-retry")), Qt::LeftButton);
         QVERIFY(spinUntil([&] { return screen.model->conversation() && !screen.model->isBusy(); }));

@@ -258,13 +258,14 @@ void TestPatientDetailViewModel::aSlowNoteKeepsOnlyItsRowWaiting()
 // unreadable answer or a dropped connection: the intake answers (never "no
 // intake": the section says they could not be read) and the coming
 // appointments (the fixed-sessions card says so and opens no change to a
-// series it does not know). The record and its notes stand; each part's own
-// retry reads it alone.
+// series it does not know), the note templates and the frameworks (the
+// configuration says which could not be read). The record and its notes
+// stand; each part's own retry reads it alone.
 void TestPatientDetailViewModel::aPartOfTheRecordFailingSaysSoAlone_data()
 {
     QTest::addColumn<QString>("part");
     QTest::addColumn<QString>("fault");
-    for (const char *part : {"intake", "agenda"})
+    for (const char *part : {"intake", "agenda", "templates", "frameworks"})
         for (const char *fault : {"500", "unreadable", "dropped"})
             QTest::addRow("%s, %s", part, fault) << QString::fromLatin1(part) << QString::fromLatin1(fault);
 }
@@ -277,8 +278,10 @@ void TestPatientDetailViewModel::aPartOfTheRecordFailingSaysSoAlone()
     const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
     const QString s1 = rig.addSession(id, 1, 30).id;
     rig.addNote(s1, 4);
-    const QByteArray path = part == u"intake" ? QByteArray("/api/app/respuesta-formulario-admision/*")
-                                              : QByteArray("/api/app/staff/agenda");
+    const QByteArray path = part == u"intake"      ? QByteArray("/api/app/respuesta-formulario-admision/*")
+                            : part == u"agenda"    ? QByteArray("/api/app/staff/agenda")
+                            : part == u"templates" ? QByteArray("/api/app/plantillas-nota")
+                                                   : QByteArray("/api/app/marcos-terapeuticos");
     constexpr int times = 20; // whatever the client tries again
     if (fault == u"500")
         rig.faults().status(path, 500, times);
@@ -297,6 +300,25 @@ void TestPatientDetailViewModel::aPartOfTheRecordFailingSaysSoAlone()
     QVERIFY(!model->pageLoadFailed());
     QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
     QVERIFY(model->timeline().first().hasNote);
+    const bool templates = part == u"templates";
+    const bool frameworks = part == u"frameworks";
+    // The frameworks are read after the templates: never read, they are
+    // not known either.
+    QCOMPARE(model->plantillasUnread(), templates);
+    QCOMPARE(model->marcosUnread(), templates || frameworks);
+    if (templates || frameworks) {
+        QCOMPARE(model->plantillasFailure(),
+                 templates ? QStringLiteral("No se pudieron leer tus plantillas de nota ni tus marcos terapéuticos.")
+                           : QStringLiteral("No se pudieron leer tus marcos terapéuticos."));
+        QVERIFY(!model->admisionUnread());
+        QVERIFY(!model->agendaUnread());
+        rig.faults().clear();
+        runSync(model->retryPlantillas());
+        QVERIFY(!model->plantillasUnread());
+        QVERIFY(!model->marcosUnread());
+        QVERIFY(model->plantillasFailure().isEmpty());
+        return;
+    }
     if (part == u"intake") {
         QVERIFY(model->admisionUnread());
         QVERIFY(!model->agendaUnread());

@@ -290,14 +290,15 @@ private slots:
 
     // The other parts of the day that only some of it depends on: the
     // booking requests (their card says they could not be read, with its
-    // own retry) and the therapist's profile (only the greeting's name),
-    // each failing by an error, an unreadable answer or a dropped
-    // connection: the day, its next session and its notes stand.
+    // own retry), the therapist's profile (only the greeting's name) and
+    // her staff profile (its professional record and zone come from the
+    // directory as well), each failing by an error, an unreadable answer or
+    // a dropped connection: the day, its next session and its notes stand.
     void aSideReadFailingTakesOnlyWhatDependsOnIt_data()
     {
         QTest::addColumn<QString>("part");
         QTest::addColumn<QString>("fault");
-        for (const char *part : {"requests", "profile"})
+        for (const char *part : {"requests", "profile", "staff profile"})
             for (const char *fault : {"500", "unreadable", "dropped"})
                 QTest::addRow("%s, %s", part, fault) << QString::fromLatin1(part) << QString::fromLatin1(fault);
     }
@@ -310,7 +311,9 @@ private slots:
         auto *snackbars = new core::SnackbarService(rig.time());
         core::locator().replace<core::SnackbarService>(snackbars);
         snackbars->attach(rig.app.overlay);
-        const QByteArray path = part == u"requests" ? kPending : QByteArray("/api/account/my-profile");
+        const QByteArray path = part == u"requests"  ? kPending
+                                : part == u"profile" ? QByteArray("/api/account/my-profile")
+                                                     : QByteArray("/api/app/staff/me");
         constexpr int times = 20; // whatever the client tries again
         if (fault == u"500")
             rig.faults().status(path, 500, times);
@@ -324,6 +327,12 @@ private slots:
         QVERIFY(!vm.sessions().isEmpty());
         QVERIFY(vm.nextSession());
         QVERIFY(!vm.notesToReview().isEmpty());
+        if (part == u"staff profile") {
+            QVERIFY(vm.greeting() != QStringLiteral("Hola"));
+            QVERIFY(!vm.requestsUnread());
+            QVERIFY(!vm.requests().isEmpty());
+            return;
+        }
         if (part == u"profile") {
             QCOMPARE(vm.greeting(), QStringLiteral("Hola"));
             QVERIFY(!vm.requestsUnread());
