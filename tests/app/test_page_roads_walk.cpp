@@ -206,15 +206,6 @@ bool typeInto(PersonWalk &walk, const QString &name, const QString &text)
     return walk.type(text) && line->text() == text;
 }
 
-// Another patient of the demo therapist than `pacienteId`.
-std::optional<DevPaciente> anotherPatient(RunningProgram &program, const QString &pacienteId)
-{
-    for (const DevPaciente &paciente : patientsOfTheDemoTherapist(program))
-        if (paciente.id != pacienteId)
-            return paciente;
-    return std::nullopt;
-}
-
 } // namespace
 
 class TestPageRoadsWalk : public QObject

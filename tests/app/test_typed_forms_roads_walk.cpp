@@ -1,7 +1,8 @@
 // The roads out of the forms with typed text, walked in the whole program
 // with real keys and clicks against the stand-in: the manual booking with a
-// new patient typed in "Crear paciente", "Tus datos profesionales" and a date
-// block's reason.
+// new patient typed in "Crear paciente", "Tus datos profesionales", a date
+// block's reason, and a booking request's reason for rejecting it, written and
+// left in its dialog (Escape closes the dialog and keeps what was written).
 // Every road asks "¿Descartar los cambios?" first; "Seguir editando" keeps
 // the page and what was typed, "Descartar" takes the road. An empty form
 // leaves unasked.
@@ -12,6 +13,7 @@
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 #include "support/running_program.h"
+#include "ui/widgets/common/app_text_area.h"
 
 #include <QLabel>
 #include <QLineEdit>
@@ -27,6 +29,7 @@ const QString kToday = QString::fromLatin1(Routes::todayView);
 const QString kBooking = QString::fromLatin1(Routes::turnoManualView);
 const QString kApply = QString::fromLatin1(Routes::professionalApplyView);
 const QString kBlock = QString::fromLatin1(Routes::bloqueosView);
+const QString kRequest = QString::fromLatin1(Routes::bookingRequestView);
 
 enum class Road { escape, altLeft, backKey, section, gear, leaveAll };
 
@@ -73,6 +76,17 @@ QPointer<QLineEdit> openAndType(RunningProgram &program, PersonWalk &walk, const
     testing_support::start(program.navigation().navigateTo(page));
     if (!walk.waitFor([&] { return program.currentRoute() == page; }, page) || !program.waitForQuiet())
         return nullptr;
+    if (page == kRequest) {
+        // Written in the reject dialog, which Escape then closes.
+        if (!walk.click(QStringLiteral("booking-reject")) || !walk.waitFor(QStringLiteral("reject-request-dialog"))
+            || !walk.waitFor([&] { return walk.focusInside(QStringLiteral("reject-request-reason")); },
+                             QStringLiteral("the caret in the reason"))
+            || !walk.type(typed) || !walk.key(Qt::Key_Escape) || !walk.waitGone(QStringLiteral("reject-request-dialog")))
+            return nullptr;
+        // The page's own field stands for what is kept: none; the caller
+        // reads the kept reason from the dialog opened again.
+        return new QLineEdit(program.window());
+    }
     QString field = QStringLiteral("professional-apply-full-name");
     if (page == kBooking) {
         if (!walk.click(QStringLiteral("turno-manual-buscar")) || !walk.type(QStringLiteral("Zzyzx Quimera"))
@@ -112,7 +126,7 @@ private slots:
                                                         {"a sidebar section", Road::section},
                                                         {"the gear", Road::gear},
                                                         {"the window closing", Road::leaveAll}};
-        for (const QString &page : {kBooking, kApply, kBlock})
+        for (const QString &page : {kBooking, kApply, kBlock, kRequest})
             for (const auto &[name, road] : roads) {
                 // The professional data are asked for before the program's
                 // sections exist: that page has no sidebar.
@@ -152,7 +166,19 @@ private slots:
                 QVERIFY(program.waitForQuiet());
                 QCOMPARE(program.navigation().pageStack(), stack);
                 QVERIFY(line);
-                QCOMPARE(line->text(), typed);
+                if (page == kRequest) {
+                    // Opened again, the dialog holds it.
+                    QVERIFY2(walk.click(QStringLiteral("booking-reject"))
+                                 && walk.waitFor(QStringLiteral("reject-request-dialog")),
+                             qPrintable(walk.why()));
+                    auto *reason = walk.find<AppTextArea>(QStringLiteral("reject-request-reason"));
+                    QVERIFY(reason);
+                    QCOMPARE(reason->text(), typed);
+                    QVERIFY(walk.key(Qt::Key_Escape));
+                    QVERIFY2(walk.waitGone(QStringLiteral("reject-request-dialog")), qPrintable(walk.why()));
+                } else {
+                    QCOMPARE(line->text(), typed);
+                }
             }
         }
         if (Road(road) == Road::leaveAll)

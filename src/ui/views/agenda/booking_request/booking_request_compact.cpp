@@ -70,7 +70,7 @@ protected:
 class CompactRejectDialog : public QFrame
 {
 public:
-    explicit CompactRejectDialog(const QString &reason)
+    CompactRejectDialog(const QString &reason, std::function<void(const QString &)> onTyped)
     {
         setObjectName(QStringLiteral("reject-request-compact-dialog"));
         setAttribute(Qt::WA_StyledBackground);
@@ -84,6 +84,8 @@ public:
         field->setObjectName(QStringLiteral("reject-request-compact-reason"));
         field->setPlaceholderText(QStringLiteral("Motivo (opcional)"));
         field->setText(reason);
+        // What was written stays whichever way the dialog closes.
+        QObject::connect(field, &QLineEdit::textChanged, field, std::move(onTyped));
         InputFrame::makeBare(field);
         layout->addWidget(new TextLine(QStringLiteral("Motivo (opcional)"), AppTextStyles::caption(), PaletteRole::textMuted));
         layout->addWidget(new InputFrame(field));
@@ -115,7 +117,10 @@ core::Task<> rejectThroughDialog(QPointer<BookingRequestViewModel> target)
 {
     if (!target)
         co_return;
-    QWidget *dialog = new CompactRejectDialog(target->unsentRejectReason());
+    QWidget *dialog = new CompactRejectDialog(target->unsentRejectReason(), [target](const QString &typed) {
+        if (target)
+            target->keepUnsentRejectReason(typed);
+    });
     const std::optional<QVariant> typed = co_await core::locator().get<DesktopDialogService>().showDialog(dialog);
     if (!target || !typed || !typed->isValid())
         co_return;

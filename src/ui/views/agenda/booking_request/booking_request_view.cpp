@@ -18,7 +18,9 @@ BookingRequestView::BookingRequestView(std::optional<models::ReservationDto> res
     _viewModel->setParent(this);
     bindReloadKey(this, _viewModel);
     _viewModel->setRejectDialogBuilder(
-        [](const QString &firstName, const QString &reason) { return new RejectRequestDialog(firstName, reason); });
+        [](const QString &firstName, const QString &reason, std::function<void(const QString &)> onTyped) {
+            return new RejectRequestDialog(firstName, reason, std::move(onTyped));
+        });
     BookingRequestViewModel *vm = _viewModel;
     _host = new LayoutHost([vm] { return new BookingRequestCompact(vm); },
                            [vm] { return new BookingRequestDesktop(vm); }, LayoutHost::Rule::shellSidebar, this);

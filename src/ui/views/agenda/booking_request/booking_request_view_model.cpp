@@ -9,6 +9,7 @@
 #include "services/agenda/staff_agenda_service.h"
 #include "services/intake_forms/formularios_admision_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "text/initials.h"
 #include "time/clinic_time.h"
@@ -71,6 +72,10 @@ BookingRequestViewModel::BookingRequestViewModel(std::optional<ReservationDto> r
 {
     _zoneListener = connect(&ClinicTime::preferDeviceLocal(), &core::BoolNotifier::valueChanged, this,
                             [this] { onZonePreference(); });
+    // A reason written to a patient and not sent yet is asked about before
+    // any road out of the page throws it away.
+    if (core::locator().isRegistered<CurrentRouteService>())
+        core::locator().get<CurrentRouteService>().addUnsentTextGuard(this, [this] { return !_unsentRejectReasons.isEmpty(); });
 }
 
 BookingRequestViewModel::~BookingRequestViewModel()
@@ -595,12 +600,27 @@ QString BookingRequestViewModel::unsentRejectReason() const
     return request ? _unsentRejectReasons.value(request->id()) : QString();
 }
 
+void BookingRequestViewModel::keepUnsentRejectReason(const QString &reason)
+{
+    const std::optional<ReservationDto> request = current();
+    if (!request)
+        return;
+    if (reason.trimmed().isEmpty())
+        _unsentRejectReasons.remove(request->id());
+    else
+        _unsentRejectReasons.insert(request->id(), reason);
+}
+
 core::Task<> BookingRequestViewModel::rejectWithDialog()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     if (!current() || submitting() || !_rejectDialogBuilder)
         co_return;
-    QWidget *dialog = _rejectDialogBuilder(_firstName, unsentRejectReason());
+    const QPointer<BookingRequestViewModel> self(this);
+    QWidget *dialog = _rejectDialogBuilder(_firstName, unsentRejectReason(), [self](const QString &reason) {
+        if (self)
+            self->keepUnsentRejectReason(reason);
+    });
     const std::optional<QVariant> typed = co_await _desktopDialogs.showDialog(dialog);
     if (!alive || !typed || !typed->isValid())
         co_return;

@@ -45,7 +45,10 @@ public:
     // Builds the desktop reject dialog for a first name, its reason field
     // holding `reason`; it closes with the typed text or with no value. Set by
     // the view (a model builds no widgets).
-    using RejectDialogBuilder = std::function<QWidget *(const QString &firstName, const QString &reason)>;
+    // `onTyped` is told each change of the reason, so what was written stays
+    // whichever way the dialog closes.
+    using RejectDialogBuilder = std::function<QWidget *(const QString &firstName, const QString &reason,
+                                                        std::function<void(const QString &)> onTyped)>;
 
     explicit BookingRequestViewModel(std::optional<models::ReservationDto> reservation = std::nullopt,
                                      QObject *parent = nullptr);
@@ -118,6 +121,8 @@ public:
     // The reason typed for the selected request whose rejection did not reach
     // the server: the reject dialog opens with it, so a retry needs no retyping.
     QString unsentRejectReason() const;
+    // Keeps what the reject dialog holds for the request shown (empty: nothing).
+    void keepUnsentRejectReason(const QString &reason);
     core::Task<> rejectWithDialog();
     core::Task<> proposeAnotherTime();
 

@@ -10,7 +10,8 @@
 
 #include <QVBoxLayout>
 
-RejectRequestDialog::RejectRequestDialog(const QString &firstName, const QString &typed, QWidget *parent)
+RejectRequestDialog::RejectRequestDialog(const QString &firstName, const QString &typed,
+                                         std::function<void(const QString &)> onTyped, QWidget *parent)
     : QWidget(parent)
 {
     setObjectName(QStringLiteral("reject-request-dialog"));
@@ -27,6 +28,7 @@ RejectRequestDialog::RejectRequestDialog(const QString &firstName, const QString
     reason.label = QStringLiteral("Motivo (opcional)");
     reason.minLines = 3;
     reason.maxLines = 6;
+    reason.onChanged = std::move(onTyped);
     _reason = new AppTextArea(reason);
     _reason->setObjectName(QStringLiteral("reject-request-reason"));
     if (!typed.isEmpty())

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+#include <functional>
+
 class AppTextArea;
 
 // Asks for an optional reason before a booking request is rejected. Closes
@@ -15,7 +17,10 @@ class APP_EXPORT RejectRequestDialog : public QWidget
 
 public:
     // `typed`: the reason the field starts with (one typed before and not sent).
-    explicit RejectRequestDialog(const QString &firstName, const QString &typed = QString(), QWidget *parent = nullptr);
+    // `onTyped` hears each change of the reason (what was written outlives
+    // the dialog).
+    explicit RejectRequestDialog(const QString &firstName, const QString &typed = QString(),
+                                 std::function<void(const QString &)> onTyped = {}, QWidget *parent = nullptr);
 
     AppTextArea *reasonField() const { return _reason; }
 

@@ -311,6 +311,80 @@ private slots:
         QVERIFY(screen.model()->unsentRejectReason().isEmpty());
     }
 
+    // A reason typed, then the dialog closed without rejecting ("Cancelar"
+    // or Escape): nothing is sent, and the dialog opened again holds what
+    // was written, in both widths; cleared, it is gone.
+    void aReasonTypedOutlivesItsDialog_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("escape");
+        QTest::newRow("desktop, Cancelar") << true << false;
+        QTest::newRow("desktop, Escape") << true << true;
+        QTest::newRow("compact, Cancelar") << false << false;
+        QTest::newRow("compact, Escape") << false << true;
+    }
+
+    void aReasonTypedOutlivesItsDialog()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, escape);
+        const QSize size = desktop ? QSize(1280, 800) : QSize(420, 860);
+        AgendaBackend b(size);
+        ReservationDto julieta;
+        for (const ReservationDto &r : runSync(b.booking->getPendingRequests()))
+            if (r.id() == kJulieta)
+                julieta = r;
+        Screen screen(b, size, desktop, julieta);
+        QVERIFY(spinUntil([&] { return !screen.model()->requests().isEmpty() && !screen.model()->anyBusy(); }));
+        settle();
+        const QString dialogName = desktop ? QStringLiteral("reject-request-dialog") : QStringLiteral("reject-request-compact-dialog");
+        const QString prefix = desktop ? QStringLiteral("reject-request-") : QStringLiteral("reject-request-compact-");
+        AppButton *rejectButton = desktop ? screen.desktop()->rejectButton() : screen.compact()->rejectButton();
+        const auto reasonIn = [&](QWidget *dialog) {
+            return desktop ? dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->text()
+                           : dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"))->text();
+        };
+        const QString typed = QStringLiteral("Ese lunes no atiendo");
+        const auto open = [&]() -> QWidget * {
+            QWidget *dialog = nullptr;
+            if (!rejectButton->tap() || !spinUntil([&] { return (dialog = visibleNamed(b.window.get(), dialogName)); }))
+                return nullptr;
+            return dialog;
+        };
+        const auto close = [&](QWidget *dialog) {
+            if (escape)
+                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+            else
+                dialog->findChild<AppButton *>(prefix + QStringLiteral("cancel"))->tap();
+            return spinUntil([&] { return !visibleNamed(b.window.get(), dialogName); });
+        };
+
+        QWidget *dialog = open();
+        QVERIFY(dialog);
+        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
+        QVERIFY(spinUntil([&] { return QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()); }));
+        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QCOMPARE(reasonIn(dialog), typed);
+        QVERIFY(close(dialog));
+        spinUntil([] { return false; }, 200);
+        QVERIFY(b.server.requestsTo(staffPath(kJulieta, "reject")).isEmpty());
+        QCOMPARE(screen.model()->unsentRejectReason(), typed);
+
+        dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(reasonIn(dialog), typed);
+        if (desktop)
+            dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->setText(QString());
+        else
+            dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"))->clear();
+        QVERIFY(close(dialog));
+        QVERIFY(screen.model()->unsentRejectReason().isEmpty());
+        dialog = open();
+        QVERIFY(dialog);
+        QCOMPARE(reasonIn(dialog), QString());
+        QVERIFY(close(dialog));
+    }
+
     void compactOneRequest()
     {
         AgendaBackend b(QSize(420, 860));
