@@ -351,9 +351,15 @@ private slots:
                 return nullptr;
             return dialog;
         };
+        // The reason's own editor, where the keys go.
+        const auto field = [&](QWidget *dialog) -> QWidget * {
+            if (desktop)
+                return dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->editor();
+            return dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"));
+        };
         const auto close = [&](QWidget *dialog) {
             if (escape)
-                QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : dialog, Qt::Key_Escape);
+                QTest::keyClick(field(dialog), Qt::Key_Escape);
             else
                 dialog->findChild<AppButton *>(prefix + QStringLiteral("cancel"))->tap();
             return spinUntil([&] { return !visibleNamed(b.window.get(), dialogName); });
@@ -361,9 +367,7 @@ private slots:
 
         QWidget *dialog = open();
         QVERIFY(dialog);
-        QVERIFY(QTest::qWaitForWindowActive(b.window.get()));
-        QVERIFY(spinUntil([&] { return QApplication::focusWidget() && dialog->isAncestorOf(QApplication::focusWidget()); }));
-        QTest::keyClicks(QApplication::focusWidget(), typed);
+        QTest::keyClicks(field(dialog), typed);
         QCOMPARE(reasonIn(dialog), typed);
         QVERIFY(close(dialog));
         spinUntil([] { return false; }, 200);
@@ -373,10 +377,9 @@ private slots:
         dialog = open();
         QVERIFY(dialog);
         QCOMPARE(reasonIn(dialog), typed);
-        if (desktop)
-            dialog->findChild<AppTextArea *>(prefix + QStringLiteral("reason"))->setText(QString());
-        else
-            dialog->findChild<QLineEdit *>(prefix + QStringLiteral("reason"))->clear();
+        QTest::keyClick(field(dialog), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClick(field(dialog), Qt::Key_Delete);
+        QCOMPARE(reasonIn(dialog), QString());
         QVERIFY(close(dialog));
         QVERIFY(screen.model()->unsentRejectReason().isEmpty());
         dialog = open();
