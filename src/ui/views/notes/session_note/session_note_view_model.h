@@ -364,6 +364,21 @@ public:
     }
     core::Task<> approveAndSave();
     core::Task<> eliminarSesion();
+    // A deletion that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) of a session the server still has.
+    static QString eliminacionSinRespuestaText(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se eliminó la sesión: %1. Todavía está en el servidor; podés intentar "
+                              "de nuevo.")
+            .arg(causa);
+    }
+    // The same when the session could not be read either.
+    static QString eliminacionSinLeerText(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se eliminó la sesión: %1, y tampoco se pudo comprobar. Volvé a intentar "
+                              "en un momento: si ya se eliminó, la página lo va a decir.")
+            .arg(causa);
+    }
     core::Task<> openPlantillas();
     core::Task<> openMarcos();
     void revisarNota() { notifyListeners(); }
@@ -559,6 +574,8 @@ private:
     };
     std::optional<RegeneracionSinRespuesta> _regeneracionSinRespuesta;
     bool _buscandoRegeneracion = false;
+    // A deletion of the session got no answer and the session was not found gone.
+    bool _eliminacionIncierta = false;
     int _hubEventCount = 0;
     bool _disposed = false;
 

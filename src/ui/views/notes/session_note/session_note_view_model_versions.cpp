@@ -425,14 +425,36 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
     const QString id = *_sesionId;
     bool ok = true;
     bool gone = false;
+    std::exception_ptr failure;
     try {
         co_await _s.sesiones->del(id);
     } catch (...) {
         ok = false;
-        gone = session_note::esNoEncontrado(std::current_exception());
+        failure = std::current_exception();
+        gone = session_note::esNoEncontrado(failure);
     }
     if (!alive)
         co_return;
+    std::optional<bool> sigue;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: it may be deleted. Whether the server still has it tells.
+        try {
+            co_await _s.sesiones->getNota(id);
+            sigue = true;
+        } catch (...) {
+            if (session_note::esNoEncontrado(std::current_exception()))
+                sigue = false;
+        }
+        if (!alive)
+            co_return;
+        // Gone now: this deletion did it.
+        ok = sigue == false;
+        _eliminacionIncierta = !ok;
+    } else if (gone && _eliminacionIncierta) {
+        // Asked again after one that got no answer: that one deleted it.
+        ok = true;
+        gone = false;
+    }
     setBusyFor(busyDelete(), false);
     // Already gone (deleted from another window): "Intentá de nuevo" would
     // be untrue; the page says what happened.
@@ -445,10 +467,16 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
             _s.navigation->backFrom(this, QVariant(true));
         co_return;
     }
-    core::DialogRequest failure;
-    failure.title = QStringLiteral("No se pudo eliminar");
-    failure.description = QStringLiteral("Intentá de nuevo.");
-    co_await askOnPage(*_s.dialogs, failure);
+    core::DialogRequest notice;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        const QString causa = ApiService::unknownOutcomeCause(failure);
+        notice.title = QStringLiteral("Sin respuesta del servidor");
+        notice.description = sigue ? eliminacionSinRespuestaText(causa) : eliminacionSinLeerText(causa);
+    } else {
+        notice.title = QStringLiteral("No se pudo eliminar");
+        notice.description = QStringLiteral("Intentá de nuevo.");
+    }
+    co_await askOnPage(*_s.dialogs, notice);
 }
 
 core::Task<> SessionNoteViewModel::openPlantillas()

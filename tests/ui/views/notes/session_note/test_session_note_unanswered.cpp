@@ -4,13 +4,14 @@
 
 #include <QTest>
 
-// A regeneration asked for on the stand-in whose answer never came (it came
-// after the client's time-out, or the connection closed once the request was
-// read) or that was refused: the page says what the note shows, follows one
-// that began, and pressing again as the page suggests never asks for a
-// second one; the options chosen, the typed instructions among them, are
-// what is asked for again.
-class TestSessionNoteRegeneration : public QObject, public SessionNoteRig
+// The note page's changes asked for on the stand-in whose answer never came
+// (it came after the client's time-out, or the connection closed once the
+// request was read), or that were refused. A regeneration: the page says
+// what the note shows, follows one that began, and pressing again as the
+// page suggests never asks for a second one; the options chosen, the typed
+// instructions among them, are what is asked for again. A deletion: the page
+// goes when the session is gone, and says that it is not known otherwise.
+class TestSessionNoteUnanswered : public QObject, public SessionNoteRig
 {
     Q_OBJECT
 
@@ -145,7 +146,78 @@ private slots:
         QVERIFY(_model->nota()->isGenerating());
         QVERIFY(!_model->errorLocal());
     }
+
+    void aDeletionWithNoAnswerLooksForTheSession_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("told");
+        const QString late = QStringLiteral("el servidor no respondió a tiempo");
+        const QString cut = QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+        // Answered late: the session is gone, and so is the page.
+        QTest::newRow("answered late, session read") << "delay" << true << QString();
+        QTest::newRow("dropped, session read") << "drop" << true << SessionNoteViewModel::eliminacionSinRespuestaText(cut);
+        QTest::newRow("answered late, session unreadable")
+            << "delay" << false << SessionNoteViewModel::eliminacionSinLeerText(late);
+        QTest::newRow("dropped, session unreadable")
+            << "drop" << false << SessionNoteViewModel::eliminacionSinLeerText(cut);
+    }
+    void aDeletionWithNoAnswerLooksForTheSession()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, readable);
+        QFETCH(QString, told);
+        ScriptedDialogs ui;
+        putNote(3);
+        start(&ui.dialogs);
+        QVERIFY(loaded());
+        core::spawn(pushNotePage(_navigation), "test.push");
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        const QByteArray path = "/api/app/sesiones/" + kSesion.toUtf8();
+        if (fault == QLatin1String("delay"))
+            _server->faults().delay(path, 3'600'000);
+        else
+            _server->faults().drop(path);
+        const int reads = count("GET", notaPath());
+        auto asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return count("DELETE", path) == 1; }));
+        if (!readable)
+            _server->faults().status(notaPath(), 500, 1000);
+        for (int i = 0; i < 70 && count("GET", notaPath()) == reads; ++i) {
+            devnotes::notesHub(*_server).pingAll();
+            QTest::qWait(1);
+            _clock->advance(1000);
+        }
+        const auto shownText = [&](const char *name) {
+            for (QWidget *w : ui.window.findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (w->isVisible())
+                    return w->property("text").toString();
+            return QString();
+        };
+        if (told.isEmpty()) {
+            QVERIFY(spinUntil([&] { return asked->done; }));
+            QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+            QVERIFY(!_server->sessions().find(kSesion));
+            return;
+        }
+        QVERIFY(spinUntil([&] { return shownText("dialog-description") == told; }));
+        QCOMPARE(shownText("dialog-title"), QStringLiteral("Sin respuesta del servidor"));
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/session-note-view"));
+
+        // Pressed again: the session goes, whether the first one deleted it or not.
+        _server->faults().clear();
+        asked = testing_support::start(_model->eliminarSesion());
+        QVERIFY(ui.press("dialog-main"));
+        QVERIFY(spinUntil([&] { return asked->done; }));
+        QCOMPARE(count("DELETE", path), 2);
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/today-view"));
+        QVERIFY(!_server->sessions().find(kSesion));
+        QVERIFY(!_model->notaEliminada()); // not told as deleted elsewhere
+    }
 };
 
-QTEST_MAIN(TestSessionNoteRegeneration)
-#include "test_session_note_regeneration.moc"
+QTEST_MAIN(TestSessionNoteUnanswered)
+#include "test_session_note_unanswered.moc"
