@@ -648,13 +648,20 @@ private slots:
                 n += request.method == "PUT" ? 1 : 0;
             return n;
         };
-        if (fault == QLatin1String("delay"))
-            _b->server.faults().delay(path, 3'600'000);
-        else
+        // The record's read fails from the request after the save: armed
+        // before a closed connection (read again at once, and a closed one
+        // never runs its route), after a delayed one (whose route runs at
+        // once and would take it).
+        const bool drop = fault == QLatin1String("drop");
+        if (drop)
             _b->server.faults().drop(path);
+        else
+            _b->server.faults().delay(path, 3'600'000);
+        if (drop && !readable)
+            _b->server.faults().status(path, 500, 10);
         auto saving = testing_support::start(model->guardar());
         QVERIFY(spinUntil([&] { return puts() == 1; }));
-        if (!readable)
+        if (!drop && !readable)
             _b->server.faults().status(path, 500, 10);
         for (int i = 0; i < 70 && !saving->done; ++i) {
             QTest::qWait(1);

@@ -178,12 +178,13 @@ private slots:
             _server->faults().delay(path, 3'600'000);
         else
             _server->faults().drop(path);
+        // Armed before: a closed connection is read again at once.
+        if (!readable)
+            _server->faults().status(notaPath(), 500, 1000);
         const int reads = count("GET", notaPath());
         auto asked = testing_support::start(_model->eliminarSesion());
         QVERIFY(ui.press("dialog-main"));
         QVERIFY(spinUntil([&] { return count("DELETE", path) == 1; }));
-        if (!readable)
-            _server->faults().status(notaPath(), 500, 1000);
         for (int i = 0; i < 70 && count("GET", notaPath()) == reads; ++i) {
             devnotes::notesHub(*_server).pingAll();
             QTest::qWait(1);
