@@ -76,7 +76,9 @@ core::Task<> AppShellServices::startManualSession()
 
 core::Task<QVariant> AppShellServices::navigateToPatientDetailView(QString pacienteId)
 {
-    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+    // The palette's choice: over a page whose change is on its way, the
+    // record opens once the answer is in.
+    NavigatorStateExtension navigation(core::locator().get<core::NavigationService>(), core::Asker::person);
     const std::optional<QString> id = pacienteId;
     QVariant result = co_await navigation.navigateToPatientDetailView(id);
     co_return result;

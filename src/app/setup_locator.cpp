@@ -99,7 +99,8 @@ core::Task<> awaitPushPage(core::Task<QVariant> page)
 }
 
 // The push service over the platform's messaging layer (none on the desktop)
-// and the application's navigation, chat store and staff agenda.
+// and the application's navigation, chat store and staff agenda. A
+// notification's screen opens because the person clicked it.
 PushNotificationService *createPushNotificationService()
 {
     core::ServiceLocator &locator = core::locator();
@@ -115,15 +116,15 @@ PushNotificationService *createPushNotificationService()
         if (!navigation.currentPage())
             throw std::runtime_error("the page stack is not shown yet");
         const std::optional<QString> id = conversationId;
-        core::spawn(awaitPushPage(NavigatorStateExtension(navigation).navigateToChatThreadView({}, id)),
+        core::spawn(awaitPushPage(NavigatorStateExtension(navigation, core::Asker::person).navigateToChatThreadView({}, id)),
                     "PushNotificationService.openChatThread");
     };
     d.openBookingRequests = [] {
-        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>(), core::Asker::person);
         core::spawn(awaitPushPage(navigation.navigateToBookingRequestView()), "PushNotificationService.openBookingRequests");
     };
     d.openSessionNote = [](QString sesionId) {
-        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>());
+        NavigatorStateExtension navigation(core::locator().get<core::NavigationService>(), core::Asker::person);
         const std::optional<QString> id = sesionId;
         core::spawn(awaitPushPage(navigation.navigateToSessionNoteView(id)), "PushNotificationService.openSessionNote");
     };

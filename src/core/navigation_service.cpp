@@ -85,9 +85,27 @@ void NavigationService::setFadeRoutes(QSet<QString> routes)
     _fadeRoutes = std::move(routes);
 }
 
-Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments)
+Task<bool> NavigationService::waitOutHolds(std::function<int()> firstIndex)
+{
+    const QPointer<NavigationService> self(this);
+    // The answer acts on its page first, and may start another change there:
+    // the road looks again each time.
+    while (self && PageHold::holdsFrom(*self, firstIndex())) {
+        const int first = firstIndex();
+        co_await PageHold::waitOut(self, first);
+    }
+    co_return bool(self);
+}
+
+Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments, Asker asker)
 {
     requireNavigator();
+    if (asker == Asker::person) {
+        const std::function<int()> top = [this] { return int(_pages.size()) - 1; };
+        const bool stillHere = co_await waitOutHolds(top);
+        if (!stillHere)
+            co_return QVariant();
+    }
     if (showsOnTop(path, arguments))
         co_return QVariant();
     // The page on top waits for its change's answer: nothing covers it.
@@ -97,9 +115,15 @@ Task<QVariant> NavigationService::navigateTo(QString path, QVariant arguments)
     co_return co_await result.result();
 }
 
-Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments)
+Task<QVariant> NavigationService::replaceWith(QString path, QVariant arguments, Asker asker)
 {
     requireNavigator();
+    if (asker == Asker::person) {
+        const std::function<int()> top = [this] { return int(_pages.size()) - 1; };
+        const bool stillHere = co_await waitOutHolds(top);
+        if (!stillHere)
+            co_return QVariant();
+    }
     if (showsOnTop(path, arguments))
         co_return QVariant();
     if (!_pages.isEmpty()) {
@@ -211,20 +235,31 @@ Task<bool> NavigationService::askToLeave(int firstLeaving)
     co_return allowed && pageWidgets() == before;
 }
 
-void NavigationService::clearStackAndShow(QString path, QVariant arguments, Leaving leaving)
+void NavigationService::clearStackAndShow(QString path, QVariant arguments, Leaving leaving, Asker asker)
 {
     requireNavigator();
     if (leaving == Leaving::decided || _pages.isEmpty()) {
         clearNow(path, arguments);
         return;
     }
-    if (PageHold::holdsFrom(*this, 0))
+    if (PageHold::holdsFrom(*this, 0)) {
+        if (asker == Asker::person)
+            spawn(clearWhenAnswered(std::move(path), std::move(arguments)), "NavigationService.clearStackAndShow");
         return;
+    }
     if (!_leaveGate) {
         clearNow(path, arguments);
         return;
     }
     spawn(leaveAllFor(std::move(path), std::move(arguments)), "NavigationService.clearStackAndShow");
+}
+
+Task<> NavigationService::clearWhenAnswered(QString path, QVariant arguments)
+{
+    const std::function<int()> bottom = [] { return 0; };
+    const bool stillHere = co_await waitOutHolds(bottom);
+    if (stillHere)
+        clearStackAndShow(std::move(path), std::move(arguments), Leaving::asks, Asker::person);
 }
 
 Task<> NavigationService::leaveAllFor(QString path, QVariant arguments)
@@ -259,7 +294,7 @@ void NavigationService::clearNow(const QString &path, const QVariant &arguments)
     }
 }
 
-void NavigationService::popUntil(RoutePredicate predicate)
+void NavigationService::popUntil(RoutePredicate predicate, Asker asker)
 {
     // The first page that would go: popups close first, and the bottom page never goes.
     int firstLeaving = int(_pages.size());
@@ -279,13 +314,25 @@ void NavigationService::popUntil(RoutePredicate predicate)
         popUntilNow(predicate);
         return;
     }
-    if (PageHold::holdsFrom(*this, firstLeaving))
+    if (PageHold::holdsFrom(*this, firstLeaving)) {
+        if (asker == Asker::person)
+            spawn(popUntilWhenAnswered(std::move(predicate), firstLeaving), "NavigationService.popUntil");
         return;
+    }
     if (!_leaveGate) {
         popUntilNow(predicate);
         return;
     }
     spawn(leaveUntil(std::move(predicate), firstLeaving), "NavigationService.popUntil");
+}
+
+Task<> NavigationService::popUntilWhenAnswered(RoutePredicate predicate, int firstLeaving)
+{
+    const std::function<int()> leaving = [firstLeaving] { return firstLeaving; };
+    const bool stillHere = co_await waitOutHolds(leaving);
+    // Asked again from where the answer left the pages.
+    if (stillHere)
+        popUntil(std::move(predicate), Asker::person);
 }
 
 Task<> NavigationService::leaveUntil(RoutePredicate predicate, int firstLeaving)

@@ -40,6 +40,13 @@ public:
 
 enum class RouteEventKind { Push, Pop, Remove, Replace };
 
+// Who asked for a road. A person's road (a notice's or a notification's
+// button, the search palette's choice, "Nueva sesión") over a page whose
+// change is on its way to the server waits for the answer, saying so, and is
+// taken once the answer has landed; the program's own (an answer, a hub
+// event, a timer) is refused there, as it would act on a page nobody chose.
+enum class Asker { program, person };
+
 // Whether an operation that removes pages asks their leave guards first.
 // `decided`: the road asked them already, or nothing can keep the pages (the
 // session has ended).
@@ -91,9 +98,11 @@ public:
     // already on top (popups aside), the same path with equal arguments, does
     // nothing and completes at once; the same path with other arguments (another
     // conversation, another patient) is another page and opens.
-    Task<QVariant> navigateTo(QString path, QVariant arguments = {});
-    // Puts the page in place of the top page, under the same duplicate rule.
-    Task<QVariant> replaceWith(QString path, QVariant arguments = {});
+    // A page waiting for its change's answer is never covered: a person's
+    // road waits for the answer (see `Asker`), the program's is refused.
+    Task<QVariant> navigateTo(QString path, QVariant arguments = {}, Asker asker = Asker::program);
+    // Puts the page in place of the top page, under the same duplicate and hold rules.
+    Task<QVariant> replaceWith(QString path, QVariant arguments = {}, Asker asker = Asker::program);
     // Closes the top popup if one is open, otherwise the top page; the last
     // page gives way only to its exit. False when there was nothing to close.
     bool back(QVariant result = {});
@@ -107,9 +116,14 @@ public:
     // goes back at once. False when nothing closed or will.
     bool backFrom(QPointer<const QObject> asker, QVariant result = {});
     // Removes every page and popup and shows the route alone.
-    void clearStackAndShow(QString path, QVariant arguments = {}, Leaving leaving = Leaving::asks);
-    // Closes popups and pages from the top until `predicate` accepts the top route.
-    void popUntil(RoutePredicate predicate);
+    // A page waiting for its change's answer keeps it from happening: a
+    // person's road waits for the answer, the program's is refused (the
+    // end of the session, `Leaving::decided`, takes every page).
+    void clearStackAndShow(QString path, QVariant arguments = {}, Leaving leaving = Leaving::asks,
+                           Asker asker = Asker::program);
+    // Closes popups and pages from the top until `predicate` accepts the top
+    // route; held pages as for clearStackAndShow.
+    void popUntil(RoutePredicate predicate, Asker asker = Asker::program);
     // A page's guard asks about a page that is covered: that page shows while
     // the question is open, so the question stands over what it is about.
     void revealPage(int index);
@@ -172,6 +186,12 @@ private:
     // Asks the gate about the pages from `firstLeaving` up: true when they
     // may go and the stack is still as it was.
     Task<bool> askToLeave(int firstLeaving);
+    // A person's road: completes once no page from the one `firstIndex`
+    // gives (the stack as it is each time it looks) up is held, telling why
+    // it waits meanwhile. False when the navigation is gone.
+    Task<bool> waitOutHolds(std::function<int()> firstIndex);
+    Task<> clearWhenAnswered(QString path, QVariant arguments);
+    Task<> popUntilWhenAnswered(RoutePredicate predicate, int firstLeaving);
     QList<QWidget *> pageWidgets() const;
     // Completes with true once `object`'s page passes `ready`, false when it left the stack first.
     Task<bool> untilPage(QPointer<const QObject> object, std::function<bool(const QObject *)> ready);

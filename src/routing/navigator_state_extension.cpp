@@ -21,13 +21,13 @@ core::Task<QVariant> nothingOpened()
 template<class Arguments>
 core::Task<QVariant> NavigatorStateExtension::push(const char *path, Arguments arguments)
 {
-    return _navigation.navigateTo(QString::fromLatin1(path), QVariant::fromValue(std::move(arguments)));
+    return _navigation.navigateTo(QString::fromLatin1(path), QVariant::fromValue(std::move(arguments)), _asker);
 }
 
 template<class Arguments>
 core::Task<QVariant> NavigatorStateExtension::replace(const char *path, Arguments arguments)
 {
-    return _navigation.replaceWith(QString::fromLatin1(path), QVariant::fromValue(std::move(arguments)));
+    return _navigation.replaceWith(QString::fromLatin1(path), QVariant::fromValue(std::move(arguments)), _asker);
 }
 
 // ---- With parameters

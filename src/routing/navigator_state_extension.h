@@ -2,6 +2,7 @@
 
 #include "app_export.h"
 #include "core/async.h"
+#include "core/navigation_service.h"
 #include "models/recording/modo_sesion.h"
 #include "models/shared/paciente_lista_dto.h"
 #include "models/shared/reservation_dto.h"
@@ -11,9 +12,7 @@
 
 #include <optional>
 
-namespace core {
-class NavigationService;
-}
+
 
 // The typed way to open a screen: each method builds the route's argument
 // object and pushes (navigateTo…) or puts in place of the top page
@@ -25,10 +24,18 @@ class NavigationService;
 //
 // Screens without a method are shown by path (the initial start-up screen,
 // the "more" tab) or by nothing at all.
+//
+// A road a person asked for from outside the page on screen (a notice's or a
+// notification's button, the search palette, "Nueva sesión") says so with
+// `core::Asker::person`: over a page whose change is on its way it waits for
+// the answer, telling why, instead of opening nothing.
 class APP_EXPORT NavigatorStateExtension
 {
 public:
-    explicit NavigatorStateExtension(core::NavigationService &navigation) : _navigation(navigation) {}
+    explicit NavigatorStateExtension(core::NavigationService &navigation, core::Asker asker = core::Asker::program)
+        : _navigation(navigation), _asker(asker)
+    {
+    }
 
     // ---- With parameters
     core::Task<QVariant> navigateToSessionPrepView(std::optional<models::ReservationDto> reservation);
@@ -115,4 +122,5 @@ private:
     core::Task<QVariant> replace(const char *path, Arguments arguments);
 
     core::NavigationService &_navigation;
+    core::Asker _asker;
 };

@@ -3,6 +3,7 @@
 #include "core/navigation_service.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
+#include "dev_reply.h"
 #include "dev_server.h"
 #include "dev_sessions.h"
 #include "dev_store.h"
@@ -352,7 +353,8 @@ private slots:
         } else if (does == QStringLiteral("deleted")) {
             program.server().releaseHeld();
         } else {
-            program.server().dropHeld();
+            // Refused: a plain failure (one with no answer is not known, and said so).
+            program.server().answerHeld(DevReply::error(500, QStringLiteral("Falla del servidor.")));
         }
         QVERIFY(program.waitForQuiet());
         QCOMPARE(program.currentRoute(), QStringLiteral("/patient-detail-view"));

@@ -195,7 +195,9 @@ core::Task<> NotaGeneracionWatcherService::_openNote(QString sesionId)
     // Reading a note starts nothing: over a live recording the note opens on
     // top of it, which records on behind it and is there again with back.
     // The note page takes its own arguments; a plain map is refused.
-    NavigatorStateExtension navigation(_navigation);
+    // Pressed by the therapist: over a page whose change is on its way, it
+    // opens once the answer is in.
+    NavigatorStateExtension navigation(_navigation, core::Asker::person);
     const std::optional<QString> id = sesionId;
     co_await navigation.navigateToSessionNoteView(id);
 }

@@ -54,10 +54,13 @@ public:
         if (!isLive())
             return true;
         const QString recording = recordingRoute();
-        if (_navigation.currentRoute() != recording)
-            _navigation.popUntil([recording](const QString &route) { return route == recording; });
         if (_snackbars)
             tell(*_snackbars, _navigation);
+        // Told first: a page above the recording whose change is on its way
+        // keeps it covered until the answer, and the way back says so meanwhile.
+        if (_navigation.currentRoute() != recording)
+            _navigation.popUntil([recording](const QString &route) { return route == recording; },
+                                 core::Asker::person);
         return false;
     }
 

@@ -37,7 +37,7 @@ core::Task<> SessionLaunchService::startManualSession(std::function<void(bool)> 
     if (!response || !response->confirmed || !response->data.canConvert<models::StartSessionResult>())
         co_return;
     const auto result = response->data.value<models::StartSessionResult>();
-    NavigatorStateExtension navigation(_navigation);
+    NavigatorStateExtension navigation(_navigation, core::Asker::person);
     const std::optional<QString> nombre = result.pacienteNombre;
     const std::optional<models::ReservationDto> reservation;
     const std::optional<QString> pacienteId = result.pacienteId;

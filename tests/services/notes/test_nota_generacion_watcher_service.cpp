@@ -2,6 +2,7 @@
 
 #include "core/navigation_service.h"
 #include "core/overlay_host.h"
+#include "core/page_hold.h"
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "dev_hub.h"
@@ -215,6 +216,32 @@ private slots:
         QCOMPARE(_navigation->pageStack().count(recording), 1);
         QCOMPARE(_openedWith.size(), 1);
         QCOMPARE(_openedWith[0].value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
+    }
+
+    // "Ver nota" pressed over a page whose change is on its way: the
+    // therapist is told why nothing opens yet, and the note opens once the
+    // answer is in, over the page the answer left.
+    void verNotaOverAPageWaitingForItsAnswerOpensOnceAnswered()
+    {
+        testing_support::start(_navigation->navigateTo(QStringLiteral("/nuevo-paciente-view")));
+        auto *model = new QObject(_navigation->currentPage());
+        auto hold = std::make_unique<core::PageHold>(model);
+        runSync(_watcher->watch(QStringLiteral("s1"), QStringLiteral("Ana")));
+        devnotes::scriptNoteGeneration(*_server, QStringLiteral("s1"));
+        QVERIFY(spinUntil([&] { return _snackbars.shown == 1; }));
+        auto *button = _window->findChildren<QPushButton *>(QStringLiteral("snackbar-button")).last();
+        QCOMPARE(button->text(), QStringLiteral("Ver nota"));
+        button->click();
+        QVERIFY(spinUntil([&] { return snackbarText() == core::PageHold::waitingText(); }));
+        QCOMPARE(_navigation->currentRoute(), QStringLiteral("/nuevo-paciente-view"));
+        hold->release();
+        testing_support::start(_navigation->replaceWith(QStringLiteral("/nuevo-paciente-listo-view")));
+        QVERIFY(spinUntil([&] { return _navigation->currentRoute() == u"/session-note-view"; }));
+        QCOMPARE(_navigation->pageStack(), (QStringList{QStringLiteral("/today-view"),
+                                                        QStringLiteral("/nuevo-paciente-listo-view"),
+                                                        QStringLiteral("/session-note-view")}));
+        QVERIFY(core::locator().get<core::SnackbarService>().currentMessage() != core::PageHold::waitingText());
+        QCOMPARE(_openedWith.last().value<SessionNoteViewArguments>().sesionId(), std::optional<QString>("s1"));
     }
 
     // The note's own page on screen shows it arrive: no "La nota … está

@@ -3,7 +3,6 @@
 #include "core/clock.h"
 #include "core/dialog_service.h"
 #include "core/navigation_service.h"
-#include "core/page_hold.h"
 #include "text/initials.h"
 #include "ui/common/creditos_format.h"
 #include "ui/widgets/shell/shell_route_source.h"
@@ -12,7 +11,6 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 
-#include <algorithm>
 
 // Sees every key of the application before any widget does, so Ctrl+K opens
 // the search palette even while a text field has the focus (a focused line
@@ -182,15 +180,8 @@ core::Task<> DesktopShellModel::openSearch()
 
 core::Task<> DesktopShellModel::openPatient(QString pacienteId)
 {
-    const auto guard = aliveGuard();
-    // A page waiting for its change's answer is not covered meanwhile: the
-    // chosen record opens once the answer has landed there.
-    if (_navigation) {
-        const int top = std::max(int(_navigation->pageStack().size()) - 1, 0);
-        co_await core::PageHold::waitOut(_navigation, top);
-        if (!guard)
-            co_return;
-    }
+    // Over a page waiting for its change's answer, the services open the
+    // chosen record once the answer has landed there.
     if (_services)
         co_await _services->navigateToPatientDetailView(std::move(pacienteId));
 }

@@ -54,7 +54,8 @@ public:
     // The start-session dialog, then the recording screen for the chosen patient.
     virtual core::Task<> startManualSession() = 0;
     // Opens the patient's record at its first section; completes with the
-    // value that page closes with.
+    // value that page closes with. The therapist's own road: over a page
+    // waiting for its change's answer it waits for the answer, saying so.
     virtual core::Task<QVariant> navigateToPatientDetailView(QString pacienteId) = 0;
 
 signals:

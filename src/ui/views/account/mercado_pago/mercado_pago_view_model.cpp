@@ -7,6 +7,7 @@
 #include "core/service_locator.h"
 #include "platform/url_launcher.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/session/api_service.h"
 #include "time/clinic_time.h"
 
 using models::MpLinkStatus;
@@ -19,6 +20,8 @@ core::AppLifecycle *lifecycleFromLocator()
 }
 
 const QString kStartFailed = QStringLiteral("No se pudo iniciar la vinculación.");
+// After a change whose answer never came, when the link could not be read either.
+const QString kLookAgain = QStringLiteral("Volvé a abrir esta pantalla para ver cómo quedó.");
 
 } // namespace
 
@@ -188,16 +191,36 @@ core::Task<> MercadoPagoViewModel::disconnect()
     setBusy(true);
     notifyListeners();
     const QString id = *_professionalId;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         co_await core::locator().get<BookingApiService>().disconnectMpLink(id);
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (!alive)
         co_return;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: the server may have unlinked it. The link as it is now tells.
+        const QString causa = ApiService::unknownOutcomeCause(failure);
+        const std::optional<MpLinkStatus> now = co_await _releerVinculo(id);
+        if (!alive)
+            co_return;
+        setBusy(false);
+        if (!now) {
+            setError(QStringLiteral("No sabemos si se desconectó la cuenta: %1. %2").arg(causa, kLookAgain));
+            co_return;
+        }
+        _link = *now;
+        if (_link.isLinked() || _link.isRevoked())
+            setError(QStringLiteral("El pedido de desconectar quedó sin respuesta (%1) y la cuenta sigue conectada. "
+                                    "Intentá de nuevo.")
+                         .arg(causa));
+        else
+            notifyListeners();
+        co_return;
+    }
     setBusy(false);
-    if (failed) {
+    if (failure) {
         setError(_link.isBusinessAccount()
                      ? QStringLiteral("Desactivá el cobro en la cuenta del consultorio antes de desconectar.")
                      : QStringLiteral("No se pudo desconectar la cuenta."));
@@ -219,19 +242,53 @@ core::Task<> MercadoPagoViewModel::setBusinessAccount(bool wanted)
     _errorText.reset();
     setBusy(true);
     notifyListeners();
+    std::exception_ptr failure;
     try {
         const core::Json reply = co_await core::locator().get<BookingApiService>().setMpCollectionMode(wanted);
         if (!alive)
             co_return;
         _link = MpLinkStatus::fromJson(reply);
     } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    if (failure && ApiService::isUnknownOutcome(failure) && _professionalId) {
+        // No answer: the server may have switched it. The link as it is now tells.
+        const QString causa = ApiService::unknownOutcomeCause(failure);
+        const QString id = *_professionalId;
+        const std::optional<MpLinkStatus> now = co_await _releerVinculo(id);
         if (!alive)
             co_return;
+        if (!now) {
+            _errorText = QStringLiteral("No sabemos si se %1 el cobro en la cuenta del consultorio: %2. %3")
+                             .arg(wanted ? QStringLiteral("activó") : QStringLiteral("desactivó"), causa, kLookAgain);
+        } else {
+            _link = *now;
+            if (_link.isBusinessAccount() != wanted)
+                _errorText = QStringLiteral("El pedido quedó sin respuesta (%1) y el cobro en la cuenta del consultorio "
+                                            "sigue %2. Intentá de nuevo.")
+                                 .arg(causa, wanted ? QStringLiteral("desactivado") : QStringLiteral("activado"));
+        }
+    } else if (failure) {
         _errorText = wanted ? QStringLiteral("No se pudo activar el cobro en la cuenta del consultorio.")
                             : QStringLiteral("No se pudo desactivar el cobro en la cuenta del consultorio.");
     }
     setBusy(false);
     notifyListeners();
+}
+
+core::Task<std::optional<MpLinkStatus>> MercadoPagoViewModel::_releerVinculo(QString professionalId)
+{
+    std::optional<MpLinkStatus> link;
+    try {
+        const std::optional<QString> query = professionalId;
+        const core::Json reply = co_await core::locator().get<BookingApiService>().getMpLinkStatus(query);
+        link = MpLinkStatus::fromJson(reply);
+    } catch (...) {
+        // Not read either: what the change did is still not known.
+    }
+    co_return link;
 }
 
 void MercadoPagoViewModel::goBack()

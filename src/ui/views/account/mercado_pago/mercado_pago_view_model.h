@@ -18,7 +18,8 @@ enum class AppLifecycleState;
 // The therapist's Mercado Pago link: its state, linking through the
 // platform's authorization page in the browser (reloaded once when the
 // therapist comes back), unlinking, and the practice-wide collection switch.
-// Every failure ends in one error line under the controls.
+// Every failure ends in one error line under the controls; a change that got
+// no answer reads the link again and says what is true.
 class APP_EXPORT MercadoPagoViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -54,6 +55,8 @@ public:
 
 private:
     core::Task<> _connect(QString professionalId);
+    // The link as the server has it now, none when it could not be read.
+    core::Task<std::optional<models::MpLinkStatus>> _releerVinculo(QString professionalId);
     void setError(const QString &text);
 
     core::AppLifecycle *_lifecycle;

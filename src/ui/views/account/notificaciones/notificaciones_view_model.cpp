@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "routing/navigator_state_extension.h"
 #include "services/account/notification_preferences_service.h"
+#include "services/session/api_service.h"
 
 #include <QPointer>
 
@@ -83,15 +84,47 @@ core::Task<> NotificacionesViewModel::toggle(StaffNotificationCategory category,
     const core::AliveToken::Guard alive = aliveGuard();
     const QPointer<NotificationPreferencesService> service(&_service);
     bool failed = false;
+    std::exception_ptr failure;
     try {
         co_await _service.save(changed);
     } catch (const NotificationPreferencesSaveDropped &) {
         // A save before it failed: what the server confirmed is already back.
     } catch (...) {
         failed = true;
+        failure = std::current_exception();
     }
     if (!failed || !service)
         co_return;
+    if (ApiService::isUnknownOutcome(failure)) {
+        // No answer: the server may have kept it. The record as it is now
+        // tells, and the switches show it.
+        const QString causa = ApiService::unknownOutcomeCause(failure);
+        bool read = true;
+        try {
+            co_await _service.load();
+        } catch (...) {
+            read = false;
+        }
+        if (!service || !alive)
+            co_return;
+        if (read) {
+            if (_service.preferences().enabled(category) != on)
+                _errorMessage = QStringLiteral("El pedido quedó sin respuesta (%1) y el cambio no se guardó. Intentá "
+                                               "de nuevo.")
+                                    .arg(causa);
+            notifyListeners();
+            co_return;
+        }
+        // The switches go back to what the server last confirmed, and the
+        // page says that the change itself is not known.
+        _service.setPreferences(_service.confirmed());
+        emit _service.changed();
+        _errorMessage = QStringLiteral("No sabemos si se guardó el cambio: %1. Volvé a abrir esta pantalla para ver "
+                                       "cómo quedó.")
+                            .arg(causa);
+        notifyListeners();
+        co_return;
+    }
     // The last record the server confirmed, which the saves dropped behind
     // this one never changed.
     _service.setPreferences(_service.confirmed());

@@ -5,6 +5,7 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/patients/pacientes_api_service.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 #include "text/note_markdown.h"
 #include "ui/widgets/notes/note_text_controller.h"
@@ -60,19 +61,33 @@ core::Task<> NotaGeneralViewModel::guardar()
     _errorMessage.reset();
     notifyListeners();
     const QString key = guardarKey();
+    const QString markdown = ui::deltaToMarkdown(_editing->notaController()->delta());
     // While the save is out the page stays, uncovered: its answer closes it.
     core::PageHold hold(this);
-    core::Task<> work = runGuardar();
+    core::Task<> work = runGuardar(markdown);
     co_await runBusy(key, std::move(work));
     if (!alive)
         co_return;
-    hold.release();
     if (hasErrorFor(guardarKey())) {
+        const std::exception_ptr failure = exceptionFor(guardarKey());
         clearErrorFor(guardarKey());
-        _errorMessage = QStringLiteral("No se pudo guardar la nota. Intenta de nuevo.");
-        notifyListeners();
-        co_return;
+        bool guardada = false;
+        if (ApiService::isUnknownOutcome(failure)) {
+            // No answer: it may be saved. The patient's record tells.
+            guardada = co_await _guardadaEnElServidor(markdown);
+            if (!alive)
+                co_return;
+        }
+        if (!guardada) {
+            hold.release();
+            _errorMessage = ApiService::isUnknownOutcome(failure)
+                                ? errorSinRespuesta(ApiService::unknownOutcomeCause(failure))
+                                : QStringLiteral("No se pudo guardar la nota. Intenta de nuevo.");
+            notifyListeners();
+            co_return;
+        }
     }
+    hold.release();
     // A save that ends after the page was left closes nothing else.
     if (_closed || isDisposed())
         co_return;
@@ -80,12 +95,23 @@ core::Task<> NotaGeneralViewModel::guardar()
     core::locator().get<core::NavigationService>().backFrom(this, QVariant(true));
 }
 
-core::Task<> NotaGeneralViewModel::runGuardar()
+core::Task<> NotaGeneralViewModel::runGuardar(QString markdown)
 {
     if (!_services.pacientes)
         throw std::runtime_error("PacientesApiService is not registered");
-    const QString markdown = ui::deltaToMarkdown(_editing->notaController()->delta());
     co_await _services.pacientes->guardarNotaGeneral(_pacienteId, markdown);
+}
+
+core::Task<bool> NotaGeneralViewModel::_guardadaEnElServidor(QString markdown)
+{
+    bool guardada = false;
+    try {
+        const models::PacienteListaDto paciente = co_await _services.pacientes->get(_pacienteId);
+        guardada = paciente.notaGeneral().value_or(QString()) == markdown;
+    } catch (...) {
+        // Not read either: still not known.
+    }
+    co_return guardada;
 }
 
 void NotaGeneralViewModel::cerrar()

@@ -33,6 +33,15 @@ public:
     NotaGeneralEditing &editing() { return *_editing; }
     const QString &notaBase() const { return _notaBase; }
     std::optional<QString> errorMessage() const { return _errorMessage; }
+    // A save that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) whose text the patient's record does not show, or that
+    // could not be read. Sending it again replaces the note: nothing doubles.
+    static QString errorSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se guardó la nota: %1. Lo que escribiste sigue acá; «Guardar nota» lo "
+                              "envía otra vez tal cual.")
+            .arg(causa);
+    }
 
     bool cambio();
     bool guardando() const { return busy(guardarKey()); }
@@ -56,7 +65,9 @@ private:
     core::Task<bool> _preguntarDescartar();
     // Asked when the page goes another way (the sidebar, the closing window).
     core::Task<bool> _puedeSalir();
-    core::Task<> runGuardar();
+    core::Task<> runGuardar(QString markdown);
+    // Whether the patient's record on the server holds `markdown` as its note.
+    core::Task<bool> _guardadaEnElServidor(QString markdown);
 
     QString _pacienteId;
     NotaGeneralEditing::Services _services;

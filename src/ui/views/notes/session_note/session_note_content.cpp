@@ -226,9 +226,19 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     }
 
     // The note's own failure, over the note (a regeneration that failed).
+    // A regeneration that got no answer is asked for again from here, with
+    // what was chosen for it.
     _error = new TextLine(QString(), AppTextStyles::body(), PaletteRole::text);
     _error->setObjectName(QStringLiteral("note-error"));
-    _errorBox = avisoCard(_error, nullptr, true);
+    AppButton::Params again;
+    again.label = QStringLiteral("Reintentar la nota");
+    again.icon = AppIcon(LucideIcons::sparkles);
+    again.variant = AppButtonVariant::secondary;
+    again.size = AppButtonSize::small;
+    again.onPressed = [this] { reintentarFlow(); };
+    _reintentarRegeneracion = new AppButton(again);
+    _reintentarRegeneracion->setObjectName(QStringLiteral("note-error-retry"));
+    _errorBox = avisoCard(_error, _reintentarRegeneracion, true);
     _errorBox->setObjectName(QStringLiteral("note-error-box"));
     column->addWidget(_errorBox);
 
@@ -268,7 +278,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
         retry.variant = AppButtonVariant::ai;
         retry.size = AppButtonSize::medium;
     }
-    retry.onPressed = [this] { regenerarFlow(); };
+    retry.onPressed = [this] { reintentarFlow(); };
     _reintentar = new AppButton(retry);
     _reintentar->setObjectName(QStringLiteral("note-retry"));
     if (_desktop) {
@@ -481,6 +491,7 @@ void SessionNoteContent::refresh()
     _noteView->setVisible(showNote);
     _errorBox->setVisible(showNote && _model->errorLocal().has_value());
     _error->setText(_model->mensajeError());
+    _reintentarRegeneracion->setVisible(_model->regeneracionIncierta() && _model->canRegenerate());
     const bool recargaFallida = showNote && _model->errorRecarga().has_value();
     if (recargaFallida && parentWidget()) {
         QString detail = *_model->errorRecarga() + QStringLiteral(" Lo que ves es la nota como se cargó antes.");
@@ -866,6 +877,17 @@ void SessionNoteContent::rebuildExtras()
 void SessionNoteContent::regenerarFlow()
 {
     core::spawn(runRegenerar(QPointer<SessionNoteViewModel>(_model), _desktop), "SessionNoteContent.regenerar");
+}
+
+void SessionNoteContent::reintentarFlow()
+{
+    // After a regeneration that got no answer, what was chosen for it is
+    // asked for again (once the note shows it has not begun); otherwise the
+    // template picker opens.
+    if (_model->regeneracionIncierta())
+        core::spawn(_model->reintentarRegeneracion(), "SessionNoteContent.reintentarRegeneracion");
+    else
+        regenerarFlow();
 }
 
 void SessionNoteContent::abrirRazonamiento()

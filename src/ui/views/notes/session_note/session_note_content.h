@@ -41,6 +41,8 @@ public:
     void refresh();
     // The regenerate flow: the template picker, then the model's regeneration.
     void regenerarFlow();
+    // "Reintentar la nota": the regeneration that got no answer again, or the regenerate flow.
+    void reintentarFlow();
     void abrirRazonamiento();
     void abrirVersiones();
 
@@ -59,6 +61,7 @@ private:
     QWidget *_blockError = nullptr;
     TextLine *_blockErrorText = nullptr;
     AppButton *_reintentar = nullptr;
+    AppButton *_reintentarRegeneracion = nullptr;
     QWidget *_blockSinNota = nullptr;
     QWidget *_blockCarga = nullptr;
     TextLine *_blockCargaText = nullptr;

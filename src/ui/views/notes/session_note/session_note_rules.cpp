@@ -22,6 +22,17 @@ bool isFinal(int estado)
     return estado == 3 || estado == 4;
 }
 
+bool regeneracionEmpezada(const std::optional<models::NotaClinicaDto> &antes, const models::NotaClinicaDto &ahora)
+{
+    // The page's stand-in note (no id) is no note of the server's.
+    if (!antes || antes->id().isEmpty())
+        return true;
+    if (ahora.numeroVersion() > antes->numeroVersion() || isGenerating(ahora.estado()))
+        return true;
+    const std::optional<QDateTime> &corrida = ahora.etapas().iniciadaEn();
+    return corrida && corrida != antes->etapas().iniciadaEn();
+}
+
 QString textoDeFalloDeCarga(const std::exception_ptr &failure)
 {
     try {

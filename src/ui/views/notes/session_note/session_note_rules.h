@@ -3,6 +3,7 @@
 #include "core/async.h"
 #include "core/service_locator.h"
 #include "models/notes/contenido_nota_dto.h"
+#include "models/notes/nota_clinica_dto.h"
 #include "models/notes/razonamiento_paso_dto.h"
 
 #include <QDateTime>
@@ -61,6 +62,11 @@ QString textoDeFalloDeCarga(const std::exception_ptr &failure);
 // The server answered that what was asked for is not there (404): the
 // session was deleted, from this copy of the program or another.
 bool esNoEncontrado(const std::exception_ptr &failure);
+// Whether the note as the server has it now shows a regeneration asked for
+// over `antes` (the note as it was when it was asked; none when there was
+// no note) begun: a note where there was none, a newer version, a run under
+// way, or a run started other than the one the note had.
+bool regeneracionEmpezada(const std::optional<models::NotaClinicaDto> &antes, const models::NotaClinicaDto &ahora);
 // A section's plain text as a person reads it: each photo named "(foto)".
 QString textoLeido(QString plainText);
 // A leave guard's answer once its screen is gone.

@@ -338,8 +338,47 @@ public:
     core::Task<> guardarPlantillaDelPaciente(std::optional<int> enfoque, std::optional<int> estilo,
                                              std::optional<QString> marcoId, std::optional<QString> plantillaId);
     core::Task<> regenerar(Regenerar options);
+    // A regeneration asked for got no answer, and the note does not show it
+    // begun yet: the options chosen for it are kept, and asking again looks
+    // at the note first (a regeneration found begun is followed, never asked
+    // for twice).
+    bool regeneracionIncierta() const { return _regeneracionSinRespuesta.has_value(); }
+    // "Reintentar la nota" then: the same regeneration, with the options
+    // (and the instructions typed) of the one that got no answer.
+    core::Task<> reintentarRegeneracion();
+    // What the page says then (`causa`: "el servidor no respondió a tiempo", …).
+    static QString errorRegeneracionSinRespuesta(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si empezó a regenerarse la nota: %1. Todavía no aparece una versión nueva; "
+                              "si tocás «Reintentar la nota», la buscamos otra vez antes de pedirla de nuevo con lo "
+                              "que elegiste.")
+            .arg(causa);
+    }
+    // The same when the note could not be read either.
+    static QString errorRegeneracionSinLeer(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si empezó a regenerarse la nota: %1, y tampoco se pudo leer la nota para "
+                              "saberlo. Si tocás «Reintentar la nota», la buscamos otra vez antes de pedirla de nuevo "
+                              "con lo que elegiste.")
+            .arg(causa);
+    }
     core::Task<> approveAndSave();
     core::Task<> eliminarSesion();
+    // A deletion that got no answer (`causa`: "el servidor no respondió a
+    // tiempo", …) of a session the server still has.
+    static QString eliminacionSinRespuestaText(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se eliminó la sesión: %1. Todavía está en el servidor; podés intentar "
+                              "de nuevo.")
+            .arg(causa);
+    }
+    // The same when the session could not be read either.
+    static QString eliminacionSinLeerText(const QString &causa)
+    {
+        return QStringLiteral("No sabemos si se eliminó la sesión: %1, y tampoco se pudo comprobar. Volvé a intentar "
+                              "en un momento: si ya se eliminó, la página lo va a decir.")
+            .arg(causa);
+    }
     core::Task<> openPlantillas();
     core::Task<> openMarcos();
     void revisarNota() { notifyListeners(); }
@@ -394,6 +433,13 @@ private:
     // withholds every action on it.
     void _marcarSesionEliminada();
     models::NotaClinicaDto _placeholder() const;
+    // What reading the note told of a regeneration that got no answer.
+    enum class Busqueda {
+        empezada,   // begun or done: the page follows it
+        noEmpezada, // the note is as it was
+        sinLeer,    // the note could not be read (or the session is gone)
+    };
+    core::Task<Busqueda> _buscarRegeneracion(int eventosAntes);
     core::Task<> _startRealtime();
     core::Task<> _stopRealtime();
     void _onConnection(bool connected);
@@ -519,6 +565,17 @@ private:
     bool _realtimeActive = false;
     int _loadEpoch = 0;
     bool _regenerating = false;
+    // The regeneration that got no answer: its options, the note as it was
+    // when it was asked for, and why no answer came.
+    struct RegeneracionSinRespuesta {
+        Regenerar opciones;
+        std::optional<models::NotaClinicaDto> antes;
+        QString causa;
+    };
+    std::optional<RegeneracionSinRespuesta> _regeneracionSinRespuesta;
+    bool _buscandoRegeneracion = false;
+    // A deletion of the session got no answer and the session was not found gone.
+    bool _eliminacionIncierta = false;
     int _hubEventCount = 0;
     bool _disposed = false;
 

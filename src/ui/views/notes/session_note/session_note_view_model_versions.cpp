@@ -136,9 +136,24 @@ void SessionNoteViewModel::_marcarSesionEliminada()
 
 core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
 {
-    if (!_sesionId || !canRegenerate() || !_s.sesiones)
+    if (!_sesionId || !canRegenerate() || !_s.sesiones || _buscandoRegeneracion)
         co_return;
     const core::AliveToken::Guard alive = aliveGuard();
+    // One asked for before got no answer and may have begun since: the note
+    // is read first, and a regeneration is asked for only while the note
+    // shows none.
+    if (_regeneracionSinRespuesta) {
+        _buscandoRegeneracion = true;
+        notifyListeners();
+        const Busqueda encontrada = co_await _buscarRegeneracion(_hubEventCount);
+        if (!alive)
+            co_return;
+        _buscandoRegeneracion = false;
+        notifyListeners();
+        if (encontrada != Busqueda::noEmpezada || !canRegenerate())
+            co_return;
+    }
+    const std::optional<models::NotaClinicaDto> antes = _nota;
     ++_loadEpoch;
     _regenerating = true;
     _errorLocal.reset();
@@ -174,6 +189,7 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
         const models::NotaClinicaDto answer = co_await _s.sesiones->regenerarNota(id, body);
         if (!alive)
             co_return;
+        _regeneracionSinRespuesta.reset();
         // A load sent before this answer (the hub binding's, while the
         // regeneration was being asked for) carries the note from before it:
         // its answer must not replace this one.
@@ -199,6 +215,15 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
     }
     if (!alive)
         co_return;
+    if (ApiService::isUnknownOutcome(failure) && !session_note::esNoEncontrado(failure)) {
+        // No answer: the server may have begun it. The note tells, and the
+        // options stay for asking again while it does not show it.
+        _regeneracionSinRespuesta = RegeneracionSinRespuesta{options, antes, ApiService::unknownOutcomeCause(failure)};
+        co_await _buscarRegeneracion(eventsBefore);
+        co_return;
+    }
+    // Refused: nothing began. One asked for before without an answer (kept
+    // with its options) is still not known.
     _regenerating = false;
     _generacionDesdeMs.reset();
     _etapas = models::EtapasNotaDto();
@@ -240,6 +265,80 @@ core::Task<> SessionNoteViewModel::regenerar(Regenerar options)
     _notaCargada = true;
     _syncThinkingTick();
     notifyListeners();
+}
+
+core::Task<> SessionNoteViewModel::reintentarRegeneracion()
+{
+    if (!_regeneracionSinRespuesta)
+        co_return;
+    const Regenerar opciones = _regeneracionSinRespuesta->opciones;
+    co_await regenerar(opciones);
+}
+
+core::Task<SessionNoteViewModel::Busqueda> SessionNoteViewModel::_buscarRegeneracion(int eventosAntes)
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QString id = *_sesionId;
+    const std::optional<models::NotaClinicaDto> antes = _regeneracionSinRespuesta->antes;
+    const QString causa = _regeneracionSinRespuesta->causa;
+    std::optional<models::NotaClinicaDto> nota;
+    std::exception_ptr failure;
+    try {
+        nota = co_await _s.sesiones->getNota(id);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!alive)
+        co_return Busqueda::sinLeer;
+    _regenerating = false;
+    // A poll's load sent before this read brings nothing newer.
+    ++_loadEpoch;
+    // The hub told of this session since it was asked for: it began.
+    const bool porEventos = _hubEventCount != eventosAntes;
+    if (porEventos || (!failure && nota && session_note::regeneracionEmpezada(antes, *nota))) {
+        // Begun or done: followed as one that answered, and nothing failed.
+        _regeneracionSinRespuesta.reset();
+        _errorLocal.reset();
+        if (!porEventos)
+            _applyNota(*nota);
+        if (_nota && _nota->contenido() && session_note::isFinal(_nota->estado()) && !_nota->sugerenciasPendientes())
+            co_await _stopRealtime();
+        else
+            co_await _startRealtime();
+        if (!alive)
+            co_return Busqueda::empezada;
+        _notaCargada = true;
+        _syncThinkingTick();
+        _syncNotaPoll();
+        notifyListeners();
+        co_return Busqueda::empezada;
+    }
+    const bool gone = failure && session_note::esNoEncontrado(failure);
+    // The note as the server has it, or as it was when it could not be read.
+    const std::optional<models::NotaClinicaDto> enPantalla = failure ? antes : nota;
+    _generacionDesdeMs.reset();
+    _etapas = models::EtapasNotaDto();
+    if (enPantalla && !gone && !enPantalla->id().isEmpty()) {
+        _applyNota(*enPantalla);
+    } else {
+        _nota.reset();
+        _razonamiento.clear();
+        _razonamientoPasos = {};
+        _seccionesParciales = {};
+    }
+    if (gone) {
+        _regeneracionSinRespuesta.reset();
+        _marcarSesionEliminada();
+    } else {
+        _errorLocal = failure ? errorRegeneracionSinLeer(causa) : errorRegeneracionSinRespuesta(causa);
+    }
+    co_await _stopRealtime();
+    if (!alive)
+        co_return Busqueda::sinLeer;
+    _notaCargada = true;
+    _syncThinkingTick();
+    notifyListeners();
+    co_return failure ? Busqueda::sinLeer : Busqueda::noEmpezada;
 }
 
 // ---- Approval, deletion, other screens -----------------------------------------------------------
@@ -326,14 +425,36 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
     const QString id = *_sesionId;
     bool ok = true;
     bool gone = false;
+    std::exception_ptr failure;
     try {
         co_await _s.sesiones->del(id);
     } catch (...) {
         ok = false;
-        gone = session_note::esNoEncontrado(std::current_exception());
+        failure = std::current_exception();
+        gone = session_note::esNoEncontrado(failure);
     }
     if (!alive)
         co_return;
+    std::optional<bool> sigue;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: it may be deleted. Whether the server still has it tells.
+        try {
+            co_await _s.sesiones->getNota(id);
+            sigue = true;
+        } catch (...) {
+            if (session_note::esNoEncontrado(std::current_exception()))
+                sigue = false;
+        }
+        if (!alive)
+            co_return;
+        // Gone now: this deletion did it.
+        ok = sigue == false;
+        _eliminacionIncierta = !ok;
+    } else if (gone && _eliminacionIncierta) {
+        // Asked again after one that got no answer: that one deleted it.
+        ok = true;
+        gone = false;
+    }
     setBusyFor(busyDelete(), false);
     // Already gone (deleted from another window): "Intentá de nuevo" would
     // be untrue; the page says what happened.
@@ -346,10 +467,16 @@ core::Task<> SessionNoteViewModel::eliminarSesion()
             _s.navigation->backFrom(this, QVariant(true));
         co_return;
     }
-    core::DialogRequest failure;
-    failure.title = QStringLiteral("No se pudo eliminar");
-    failure.description = QStringLiteral("Intentá de nuevo.");
-    co_await askOnPage(*_s.dialogs, failure);
+    core::DialogRequest notice;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        const QString causa = ApiService::unknownOutcomeCause(failure);
+        notice.title = QStringLiteral("Sin respuesta del servidor");
+        notice.description = sigue ? eliminacionSinRespuestaText(causa) : eliminacionSinLeerText(causa);
+    } else {
+        notice.title = QStringLiteral("No se pudo eliminar");
+        notice.description = QStringLiteral("Intentá de nuevo.");
+    }
+    co_await askOnPage(*_s.dialogs, notice);
 }
 
 core::Task<> SessionNoteViewModel::openPlantillas()

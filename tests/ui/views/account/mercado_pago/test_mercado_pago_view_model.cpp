@@ -266,6 +266,78 @@ private slots:
         QCOMPARE(rig.count("PUT", kMode), puts);
     }
 
+    // "Desconectar" and the collection switch with the answer delayed past
+    // the client's time-out (done on the server) or the connection closed
+    // once the request was read (not done): the link is read again and the
+    // page says what is true, or that it is not known when the read fails too.
+    void aChangeWithNoAnswerSaysWhatIsTrue_data()
+    {
+        QTest::addColumn<QString>("road");
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("error");
+        QTest::addColumn<bool>("linked");
+        QTest::addColumn<bool>("business");
+        const QString late = QStringLiteral("el servidor no respondió a tiempo");
+        const QString cut = QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+        const QString lookAgain = QStringLiteral("Volvé a abrir esta pantalla para ver cómo quedó.");
+        QTest::newRow("disconnect done") << "desconectar" << "delay" << true << QString() << false << false;
+        QTest::newRow("disconnect not done")
+            << "desconectar" << "drop" << true
+            << QStringLiteral("El pedido de desconectar quedó sin respuesta (%1) y la cuenta sigue conectada. Intentá de "
+                              "nuevo.")
+                   .arg(cut)
+            << true << false;
+        QTest::newRow("disconnect, link unreadable")
+            << "desconectar" << "delay" << false
+            << QStringLiteral("No sabemos si se desconectó la cuenta: %1. %2").arg(late, lookAgain) << true << false;
+        QTest::newRow("business account on, done") << "cobro" << "delay" << true << QString() << true << true;
+        QTest::newRow("business account on, not done")
+            << "cobro" << "drop" << true
+            << QStringLiteral("El pedido quedó sin respuesta (%1) y el cobro en la cuenta del consultorio sigue "
+                              "desactivado. Intentá de nuevo.")
+                   .arg(cut)
+            << true << false;
+        QTest::newRow("business account on, link unreadable")
+            << "cobro" << "delay" << false
+            << QStringLiteral("No sabemos si se activó el cobro en la cuenta del consultorio: %1. %2").arg(late, lookAgain)
+            << true << false;
+    }
+    void aChangeWithNoAnswerSaysWhatIsTrue()
+    {
+        QFETCH(QString, road);
+        QFETCH(QString, fault);
+        QFETCH(bool, readable);
+        AccountRig rig;
+        setLink(rig, Json{{"isLinked", true}, {"status", "Active"}, {"canChangeCollectionMode", true}});
+        core::AppLifecycle lifecycle;
+        MercadoPagoViewModel vm(&lifecycle);
+        runSync(vm.load());
+        const bool disconnecting = road == QLatin1String("desconectar");
+        const QByteArray path = disconnecting ? kLink : kMode;
+        const QByteArray method = disconnecting ? "DELETE" : "PUT";
+        if (fault == QLatin1String("delay"))
+            rig.faults().delay(path, 3'600'000); // done at once, answered long after the time-out
+        else
+            rig.faults().drop(path);
+        auto done = start(disconnecting ? vm.disconnect() : vm.setBusinessAccount(true));
+        if (disconnecting)
+            QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return rig.count(method, path) == 1; }));
+        if (!readable)
+            rig.faults().status(kLink, 500);
+        for (int i = 0; i < 70 && !done->done; ++i) {
+            QTest::qWait(1);
+            rig.time().advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return done->done; }));
+        QTEST(vm.errorText().value_or(QString()), "error");
+        QTEST(vm.link().isLinked(), "linked");
+        QTEST(vm.link().isBusinessAccount(), "business");
+        QVERIFY(!vm.isBusy());
+        QCOMPARE(rig.count(method, path), 1);
+    }
+
     void aFailedLoadKeepsTheState()
     {
         AccountRig rig;

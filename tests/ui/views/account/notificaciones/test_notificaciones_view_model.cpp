@@ -128,6 +128,55 @@ private slots:
         QVERIFY(vm.errorMessage());
     }
 
+    // A toggle whose answer never came (answered after the client's
+    // time-out: kept; the connection closed once it was read: not kept)
+    // reads the record again: the switch shows what the server has, and the
+    // page says that nothing failed, that it was not kept, or that it is not
+    // known when the record cannot be read either.
+    void aToggleWithNoAnswerReadsTheRecord_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("enabled");
+        QTest::addColumn<QString>("error");
+        const QString late = QStringLiteral("el servidor no respondió a tiempo");
+        const QString cut = QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+        QTest::newRow("kept") << "delay" << true << false << QString();
+        QTest::newRow("not kept") << "drop" << true << true
+                                  << QStringLiteral("El pedido quedó sin respuesta (%1) y el cambio no se guardó. "
+                                                    "Intentá de nuevo.")
+                                         .arg(cut);
+        QTest::newRow("record unreadable") << "delay" << false << true
+                                           << QStringLiteral("No sabemos si se guardó el cambio: %1. Volvé a abrir esta "
+                                                             "pantalla para ver cómo quedó.")
+                                                  .arg(late);
+    }
+    void aToggleWithNoAnswerReadsTheRecord()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, readable);
+        PreferencesRig rig;
+        NotificacionesViewModel vm;
+        runSync(vm.load());
+        QVERIFY(vm.enabled(C::noteReady));
+        if (fault == QLatin1String("delay"))
+            rig.faults().delay(kPath, 3'600'000);
+        else
+            rig.faults().drop(kPath);
+        auto toggled = start(vm.toggle(C::noteReady, false));
+        QVERIFY(spinUntil([&] { return rig.puts().size() == 1; }));
+        if (!readable)
+            rig.faults().status(kPath, 500);
+        for (int i = 0; i < 70 && !toggled->done; ++i) {
+            QTest::qWait(1);
+            rig.time().advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return toggled->done; }));
+        QTEST(vm.enabled(C::noteReady), "enabled");
+        QTEST(vm.errorMessage().value_or(QString()), "error");
+        QCOMPARE(rig.puts().size(), 1);
+    }
+
     // A later save the server keeps is never undone by an earlier one's failure.
     void aSuccessBehindAnEarlierSuccessKeepsBoth()
     {

@@ -600,6 +600,90 @@ private slots:
         delete stack;
     }
 
+    // A save whose answer never came (answered after the client's time-out:
+    // saved; the connection closed once it was read: not saved) looks at the
+    // patient's record: the page closes when the note is there, and
+    // otherwise says that it is not known, keeping the text; "Guardar nota"
+    // again sends it once more, and the record holds it once.
+    void aSaveWithNoAnswerLooksAtTheRecord_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<QString>("told");
+        const QString late = QStringLiteral("el servidor no respondió a tiempo");
+        const QString cut = QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+        QTest::newRow("answered late") << "delay" << true << QString();
+        QTest::newRow("dropped") << "drop" << true << NotaGeneralViewModel::errorSinRespuesta(cut);
+        QTest::newRow("answered late, record unreadable") << "delay" << false << NotaGeneralViewModel::errorSinRespuesta(late);
+        QTest::newRow("dropped, record unreadable") << "drop" << false << NotaGeneralViewModel::errorSinRespuesta(cut);
+    }
+    void aSaveWithNoAnswerLooksAtTheRecord()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, readable);
+        QFETCH(QString, told);
+        _editing.reset();
+        core::locator().reset();
+        auto *navigation = new core::NavigationService;
+        core::locator().replace<core::NavigationService>(navigation);
+        QStackedWidget stack;
+        const QString stored = runSync(_b->pacientes->get(_b->martin)).notaGeneral().value_or(QString());
+        navigation->setPageFactory([&](const QString &path, const QVariant &) -> QWidget * {
+            if (path == QStringLiteral("/nota-general-view"))
+                return new NotaGeneralView(new NotaGeneralViewModel(_b->martin, stored, _b->services()), QStringLiteral("Martín"));
+            auto *page = new QWidget;
+            page->setObjectName(path);
+            return page;
+        });
+        navigation->attach(&stack);
+        navigation->clearStackAndShow(QStringLiteral("/home"));
+        auto result = testing_support::start(navigation->navigateTo(QStringLiteral("/nota-general-view")));
+        NotaGeneralViewModel *model = qobject_cast<NotaGeneralView *>(navigation->currentPage())->viewModel();
+        model->editing().insertarEnNota(QStringLiteral("Objetivos: dormir mejor."));
+        const QString expected = ui::deltaToMarkdown(model->editing().notaController()->delta());
+        const QByteArray path = QByteArray("/api/app/pacientes/") + _b->martin.toUtf8();
+        const auto puts = [&] {
+            int n = 0;
+            for (const DevRequest &request : _b->server.requestsTo(path))
+                n += request.method == "PUT" ? 1 : 0;
+            return n;
+        };
+        // The record's read fails from the request after the save: armed
+        // before a closed connection (read again at once, and a closed one
+        // never runs its route), after a delayed one (whose route runs at
+        // once and would take it).
+        const bool drop = fault == QLatin1String("drop");
+        if (drop)
+            _b->server.faults().drop(path);
+        else
+            _b->server.faults().delay(path, 3'600'000);
+        if (drop && !readable)
+            _b->server.faults().status(path, 500, 10);
+        auto saving = testing_support::start(model->guardar());
+        QVERIFY(spinUntil([&] { return puts() == 1; }));
+        if (!drop && !readable)
+            _b->server.faults().status(path, 500, 10);
+        for (int i = 0; i < 70 && !saving->done; ++i) {
+            QTest::qWait(1);
+            _b->time.advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return saving->done; }));
+        _b->server.faults().clear();
+        if (told.isEmpty()) {
+            QVERIFY(spinUntil([&] { return result->done; }));
+            QCOMPARE(*result->value, QVariant(true));
+        } else {
+            QCOMPARE(model->errorMessage(), std::optional<QString>(told));
+            QVERIFY(!result->done);
+            QCOMPARE(ui::deltaToMarkdown(model->editing().notaController()->delta()), expected);
+            runSync(model->guardar());
+            QVERIFY(spinUntil([&] { return result->done; }));
+            QCOMPARE(*result->value, QVariant(true));
+            QCOMPARE(puts(), 2);
+        }
+        QCOMPARE(storedNota(_b->server, _b->martin), expected);
+    }
+
     // "Guardar nota" while dictating finishes the dictation first.
     void saveWhileDictatingKeepsTheDictation()
     {

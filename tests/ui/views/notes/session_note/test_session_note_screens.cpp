@@ -323,6 +323,42 @@ private slots:
         QVERIFY(visible(root, QStringLiteral("note-view")));
     }
 
+    // A regeneration whose connection closed once it was read: over the note
+    // the page says that it is not known whether it began and offers
+    // "Reintentar la nota", which asks for it again with what was chosen
+    // (the typed instructions too); once asked, the notice and its button go.
+    void aRegenerationWithNoAnswerOffersItsRetry_data() { layoutAndThemeRows(); }
+    void aRegenerationWithNoAnswerOffersItsRetry()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        putNote(3);
+        auto screen = open(desktop);
+        settle(*screen);
+        QWidget *root = screen->root.get();
+        testing_support::PersonWalk walk(root);
+        QVERIFY(!visible(root, QStringLiteral("note-error-retry")));
+        const QByteArray path = "/api/app/nota-clinica/" + kSesion.toUtf8() + "/regenerar";
+        _server->faults().drop(path);
+        SessionNoteViewModel::Regenerar options;
+        options.indicaciones = QStringLiteral("Más breve.");
+        runSync(screen->model->regenerar(options));
+        QVERIFY2(walk.waitFor(QStringLiteral("note-error-retry")), qPrintable(walk.why()));
+        auto *text = visible<TextLine>(root, QStringLiteral("note-error"));
+        QVERIFY(text);
+        QCOMPARE(text->text(), SessionNoteViewModel::errorRegeneracionSinRespuesta(
+                                   QStringLiteral("se cortó la conexión antes de que el servidor respondiera")));
+        QVERIFY(visible(root, QStringLiteral("note-view")));
+        save(*screen, QStringLiteral("regeneration-unanswered-") + (desktop ? QStringLiteral("desktop") : QStringLiteral("compact")),
+             dark);
+        QVERIFY2(walk.click(QStringLiteral("note-error-retry")), qPrintable(walk.why()));
+        QVERIFY(spinUntil([&] { return _server->requestsTo(path).size() == 2; }));
+        QCOMPARE((*_server->requestsTo(path).last().json)["indicaciones"].get<std::string>(), std::string("Más breve."));
+        QVERIFY2(walk.waitGone(QStringLiteral("note-error-retry")), qPrintable(walk.why()));
+        QVERIFY(!screen->model->errorLocal());
+    }
+
     // ---- Compact title bar ------------------------------------------------------------------
 
     // The title bar collapses as the note scrolls; the note's offset comes back after another tab.
