@@ -263,7 +263,7 @@ private slots:
         QCOMPARE(view.findChild<TextLine *>(QStringLiteral("client-sessions-upcoming-count"))->text(), QStringLiteral("2"));
         QVERIFY(view.host()->showsDesktop());
         // Each count stands on the middle of its card's title.
-        for (const QString card : {QStringLiteral("client-sessions-upcoming"), QStringLiteral("client-sessions-past")}) {
+        for (const QString &card : {QStringLiteral("client-sessions-upcoming"), QStringLiteral("client-sessions-past")}) {
             auto *title = view.findChild<QWidget *>(card + QStringLiteral("-title"));
             auto *count = view.findChild<QWidget *>(card + QStringLiteral("-count"));
             QVERIFY(title && count);
