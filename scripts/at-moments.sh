@@ -64,6 +64,13 @@ for moment in "${moments[@]}"; do
   took=$(( $(date +%s) - started ))
   if [ "$rc" -eq 0 ]; then result=passed; else result="FAILED (ctest $rc)"; failed=1; fi
   summary+=("$moment ($utc UTC): $result in ${took}s")
+  # A failing suite's own lines are buried in its log: its failed checks
+  # are kept for the summary, where a reader of a cut log still finds them.
+  if [ "$rc" -ne 0 ]; then
+    while IFS= read -r line; do
+      summary+=("    $line")
+    done < <(grep -h -E '^(FAIL!|   Loc:)' "$build_dir"/Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-300 | head -n 20)
+  fi
 done
 echo
 echo "Moments:"

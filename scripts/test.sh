@@ -33,8 +33,10 @@ HALVORA_SANITIZE_BUILD_DIR="$build_dir-asan" "$root/scripts/sanitize.sh"
 # tests' moment both there (scripts/at-moments.sh prints each moment and its
 # result). Its result joins the command's.
 moments_rc=0
+moments_log="$build_dir/at-moments.log"
 HALVORA_BUILD_DIR="$build_dir" "$root/scripts/at-moments.sh" -L '^clock$' \
-  2026-12-21T08:00:00-03:00 2028-02-29T11:00:00-03:00 2026-12-31T23:50:00-03:00 || moments_rc=$?
+  2026-12-21T08:00:00-03:00 2028-02-29T11:00:00-03:00 2026-12-31T23:50:00-03:00 2>&1 | tee "$moments_log" \
+  || moments_rc=$?
 # The whole suite last, so its summary closes the run; only the list of the
 # tests that needed a second run under the sanitizers (written by
 # sanitize.sh) follows it, so an unsteady test is seen even when everything
@@ -46,5 +48,16 @@ if [ -s "$unsteady" ]; then
   echo
   cat "$unsteady"
 fi
-if [ "$plain_rc" -ne 0 ]; then exit "$plain_rc"; fi
+# A moment that failed is told again here, with its failed checks.
+if [ "$moments_rc" -ne 0 ]; then
+  echo
+  sed -n '/^Moments:/,$p' "$moments_log"
+fi
+if [ "$plain_rc" -ne 0 ]; then
+  # The failed checks themselves, last, where a cut log still shows them.
+  echo
+  echo "Failed checks:"
+  grep -h -E '^(FAIL!|   Loc:)' "$build_dir"/Testing/Temporary/LastTest*.log 2>/dev/null | cut -c1-300 | head -n 40
+  exit "$plain_rc"
+fi
 exit "$moments_rc"
