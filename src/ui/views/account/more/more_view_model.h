@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -33,6 +34,9 @@ public:
 
     static QString contentKey() { return QStringLiteral("content"); }
     static QString deleteAccountKey() { return QStringLiteral("deleteAccount"); }
+    // What a failed deletion says: the plain failure, or, when it got no
+    // answer, that it is not known whether the account was deleted.
+    static QString deleteAccountFailedText(const std::exception_ptr &failure);
 
     explicit MoreViewModel(QObject *parent = nullptr);
 
