@@ -380,7 +380,12 @@ core::Task<> MoreViewModel::deleteAccount()
         notifyListeners();
     }
     if (failure) {
-        tellOnPage(deleteAccountFailedText(failure));
+        // After a deletion that got no answer, a server that no longer takes
+        // this session (its renewal refused, the session ended) says that the
+        // account is gone.
+        const bool goneBefore = _deletionNotKnown && !core::locator().get<AuthService>().heldRefreshToken();
+        _deletionNotKnown = ApiService::isUnknownOutcome(failure);
+        tellOnPage(goneBefore ? deletedBeforeText() : deleteAccountFailedText(failure));
         co_return;
     }
     // The account is gone: nothing a page asks can keep it.

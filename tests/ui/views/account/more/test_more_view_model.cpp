@@ -272,8 +272,7 @@ private slots:
     // A deletion refused (500 at once) failed; one answered after the
     // client's time-out (done) or whose connection closed once it was read
     // (not done) is not known, and the page says so. The action is free
-    // again either way; pressed again after a deletion that was not done, it
-    // deletes the account once.
+    // again either way.
     void deletionFailingSaysSoAndFreesTheAction_data()
     {
         QTest::addColumn<QString>("fault");
@@ -314,12 +313,17 @@ private slots:
         QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
         QTEST(rig.snackbar->currentMessage(), "message");
         QVERIFY(rig.topPath() != QStringLiteral("page:/login-view"));
-        if (fault == QLatin1String("delay"))
-            return;
+        // Pressed again: a deletion that was done leaves a session the server
+        // no longer takes, and the page says what that means; one that was
+        // not done deletes the account now.
         auto again = start(model.deleteAccount());
         QVERIFY(rig.answer(true));
         QVERIFY(spinUntil([&] { return again->done; }));
         QCOMPARE(rig.count("POST", path), 2);
+        if (fault == QLatin1String("delay")) {
+            QCOMPARE(rig.snackbar->currentMessage(), MoreViewModel::deletedBeforeText());
+            return;
+        }
         QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/login-view"); }));
     }
 
