@@ -341,9 +341,10 @@ core::Task<> NoMolestarViewModel::save()
 
 QString NoMolestarViewModel::saveErrorText(const std::exception_ptr &failure)
 {
-    return ApiService::changeFailureText(failure, QStringLiteral("No se pudo guardar. Intentá de nuevo."),
-                                         QStringLiteral("se guardaron los cambios de «No molestar»"),
-                                         QStringLiteral("Lo que elegiste sigue acá; «Guardar» lo envía otra vez tal cual."));
+    return ApiService::changeFailureText(
+        failure, QStringLiteral("No se pudo guardar. Intentá de nuevo."),
+        QStringLiteral("se guardaron los cambios de «No molestar»"),
+        QStringLiteral("Lo que elegiste sigue acá; «Guardar» lo envía otra vez tal cual."));
 }
 
 void NoMolestarViewModel::goBack()

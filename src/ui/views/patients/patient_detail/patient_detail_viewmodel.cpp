@@ -626,9 +626,10 @@ QString PatientDetailViewModel::saveErrorText() const
 {
     // The form keeps what was typed either way; sent again, the whole record
     // makes nothing twice.
-    return ApiService::changeFailureText(exceptionFor(modelKey()), QStringLiteral("No se pudo guardar. Intentá de nuevo."),
-                                         QStringLiteral("se guardaron los datos del paciente"),
-                                         QStringLiteral("Lo que escribiste sigue acá; «Guardar» lo envía otra vez tal cual."));
+    return ApiService::changeFailureText(
+        exceptionFor(modelKey()), QStringLiteral("No se pudo guardar. Intentá de nuevo."),
+        QStringLiteral("se guardaron los datos del paciente"),
+        QStringLiteral("Lo que escribiste sigue acá; «Guardar» lo envía otra vez tal cual."));
 }
 
 core::Task<> PatientDetailViewModel::_persist(QString pacienteId, QString apellido, QString nombre)
