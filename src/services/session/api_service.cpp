@@ -293,6 +293,14 @@ QString ApiService::unknownOutcomeCause(const std::exception_ptr &error)
     }
 }
 
+QString ApiService::changeFailureText(const std::exception_ptr &error, const QString &failed,
+                                      const QString &notKnownWhether, const QString &next)
+{
+    if (!error || !isUnknownOutcome(error))
+        return failed;
+    return QStringLiteral("No sabemos si %1: %2. %3").arg(notKnownWhether, unknownOutcomeCause(error), next);
+}
+
 QString ApiService::unexpectedAnswerText()
 {
     return QStringLiteral("El servidor respondió algo que no se pudo leer. Intentá de nuevo en unos minutos.");

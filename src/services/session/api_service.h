@@ -87,6 +87,12 @@ public:
     // Why it is not known, for a page's own sentence: "el servidor no
     // respondió a tiempo", "se cortó la conexión antes de la respuesta", …
     static QString unknownOutcomeCause(const std::exception_ptr &error);
+    // A page's words for a change that did not come back done. Refused, or
+    // never sent: the page's own `failed`. Sent with no answer, it may have
+    // been done: "No sabemos si `notKnownWhether`: <why>. `next`", where
+    // `next` says what stays and how to send it again.
+    static QString changeFailureText(const std::exception_ptr &error, const QString &failed,
+                                     const QString &notKnownWhether, const QString &next);
     // The same, as the view models' error formatter (installed by the product constructor).
     static QString userText(const std::exception_ptr &error) { return messageFrom(error); }
 

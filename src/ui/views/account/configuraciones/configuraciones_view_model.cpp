@@ -4,6 +4,7 @@
 #include "core/service_locator.h"
 #include "core/snackbar_service.h"
 #include "services/agenda/booking_api_service.h"
+#include "services/session/api_service.h"
 
 
 #include <algorithm>
@@ -60,22 +61,42 @@ core::Task<> ConfiguracionesViewModel::_runSaves()
     while (_pendingSave) {
         _pendingSave = false;
         const ProfessionalBookingSettingsDto sent = _settings;
-        bool failed = false;
+        std::exception_ptr failure;
+        bool notKept = false;
         ProfessionalBookingSettingsDto saved;
         try {
             saved = co_await booking.updateMyBookingSettings(sent);
         } catch (...) {
-            failed = true;
+            failure = std::current_exception();
         }
         if (!alive)
             co_return;
-        if (failed) {
+        if (failure && ApiService::isUnknownOutcome(failure)) {
+            // No answer: the server may have kept it. The record as it is
+            // now tells; when it holds what was sent, that save was done.
+            std::optional<ProfessionalBookingSettingsDto> read;
+            try {
+                read = co_await booking.getMyBookingSettings();
+            } catch (...) {
+            }
+            if (!alive)
+                co_return;
+            if (read) {
+                _confirmed = *read;
+                notKept = *read != sent;
+                if (!notKept) {
+                    failure = nullptr;
+                    saved = *read;
+                }
+            }
+        }
+        if (failure) {
             // What the server holds comes back; the changes made meanwhile were never sent.
             _pendingSave = false;
             _settings = _confirmed;
             _saving = false;
             notifyListeners();
-            tellOnPage(QStringLiteral("No se pudo guardar el cambio"));
+            tellOnPage(saveFailedText(failure, notKept));
             co_return;
         }
         _confirmed = saved;
@@ -85,6 +106,15 @@ core::Task<> ConfiguracionesViewModel::_runSaves()
     }
     _saving = false;
     notifyListeners();
+}
+
+QString ConfiguracionesViewModel::saveFailedText(const std::exception_ptr &failure, bool knownNotKept)
+{
+    const QString failed = QStringLiteral("No se pudo guardar el cambio");
+    if (knownNotKept)
+        return failed;
+    return ApiService::changeFailureText(failure, failed, QStringLiteral("se guardó el cambio"),
+                                         QStringLiteral("Volvé a abrir esta pantalla para ver cómo quedó."));
 }
 
 core::Task<> ConfiguracionesViewModel::setMaxReservations(int value)

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <optional>
 
 // The booking rules of the therapist's public link and the reference price.
@@ -17,7 +18,8 @@
 // (it would overwrite the therapist's settings) and loads again by itself
 // when the connection returns. Saves go one at a time, each carrying the
 // record as it stands when sent; a failed save shows the last record the
-// server confirmed again and drops the changes queued behind it.
+// server confirmed again and drops the changes queued behind it. A save that
+// got no answer reads the record: holding what was sent, it was saved.
 class APP_EXPORT ConfiguracionesViewModel : public core::BaseViewModel
 {
     Q_OBJECT
@@ -38,6 +40,11 @@ public:
     bool loadFailed() const { return failureStandsAlone(); }
     // A save is on its way to the server.
     bool saving() const { return _saving; }
+
+    // What a failed save says: "No se pudo guardar el cambio" when it was
+    // refused or is known not kept; when it got no answer and the record
+    // could not be read, that it is not known whether it was saved.
+    static QString saveFailedText(const std::exception_ptr &failure, bool knownNotKept);
 
     core::Task<> setMaxReservations(int value);
     core::Task<> setBookingWindow(int days);

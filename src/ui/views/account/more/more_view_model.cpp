@@ -15,6 +15,7 @@
 #include "services/patient_side/booking_flow_service.h"
 #include "services/recording/session_audio_store.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/api_service.h"
 #include "services/session/auth_service.h"
 #include "services/session/sign_out_flow.h"
 #include "services/shell/current_route_service.h"
@@ -368,23 +369,37 @@ core::Task<> MoreViewModel::deleteAccount()
     setBusyFor(key, true);
     notifyListeners();
     bool deleted = false;
-    bool failed = false;
+    std::exception_ptr failure;
     try {
         deleted = co_await core::locator().get<AuthService>().deleteAccount();
     } catch (...) {
-        failed = true;
+        failure = std::current_exception();
     }
     if (alive) {
         setBusyFor(key, false);
         notifyListeners();
     }
-    if (failed) {
-        tellOnPage(QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
+    if (failure) {
+        // After a deletion that got no answer, a server that no longer takes
+        // this session (its renewal refused, the session ended) says that the
+        // account is gone.
+        const bool goneBefore = _deletionNotKnown && !core::locator().get<AuthService>().heldRefreshToken();
+        _deletionNotKnown = ApiService::isUnknownOutcome(failure);
+        tellOnPage(goneBefore ? deletedBeforeText() : deleteAccountFailedText(failure));
         co_return;
     }
     // The account is gone: nothing a page asks can keep it.
     if (deleted)
         navigation.clearStackAndShow(QStringLiteral("/login-view"), {}, core::Leaving::decided);
+}
+
+QString MoreViewModel::deleteAccountFailedText(const std::exception_ptr &failure)
+{
+    return ApiService::changeFailureText(
+        failure, QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."),
+        QStringLiteral("se eliminó la cuenta"),
+        QStringLiteral("Si querés eliminarla, intentá de nuevo: si ya se eliminó, el próximo intento o tu próximo "
+                       "ingreso te lo va a decir."));
 }
 
 void MoreViewModel::openGeneral()

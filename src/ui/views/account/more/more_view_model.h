@@ -11,6 +11,7 @@
 #include <QList>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -33,6 +34,16 @@ public:
 
     static QString contentKey() { return QStringLiteral("content"); }
     static QString deleteAccountKey() { return QStringLiteral("deleteAccount"); }
+    // What a failed deletion says: the plain failure, or, when it got no
+    // answer, that it is not known whether the account was deleted.
+    static QString deleteAccountFailedText(const std::exception_ptr &failure);
+    // A deletion asked again after one that got no answer, that ended the
+    // session because the server no longer takes it.
+    static QString deletedBeforeText()
+    {
+        return QStringLiteral("El servidor ya no acepta tu sesión, así que la cuenta seguramente se eliminó con el "
+                              "intento anterior. Si al ingresar de nuevo la cuenta sigue, podés eliminarla desde acá.");
+    }
 
     explicit MoreViewModel(QObject *parent = nullptr);
 
@@ -120,6 +131,8 @@ protected:
 
 private:
     bool _profileKnown = false;
+    // The last deletion got no answer: the account may be gone.
+    bool _deletionNotKnown = false;
     core::Task<> _fetch();
     core::Task<> _ensureFormularios();
     // True when signing out may go on: nothing of this account waits to be

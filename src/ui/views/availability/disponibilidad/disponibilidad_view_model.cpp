@@ -6,6 +6,7 @@
 #include "routing/navigator_state_extension.h"
 #include "routing/routes.h"
 #include "services/agenda/staff_agenda_service.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "time/clinic_time.h"
@@ -544,8 +545,11 @@ core::Task<> DisponibilidadViewModel::save()
     if (!alive)
         co_return;
     if (hasErrorFor(key)) {
+        // The drafts keep their edits and flags: sent again, the same days
+        // make nothing twice.
+        const std::exception_ptr failure = exceptionFor(key);
         clearErrorFor(key);
-        showSnackbar(saveFailedText());
+        showSnackbar(saveFailedText(failure));
         notifyListeners();
         co_return;
     }
@@ -561,6 +565,13 @@ core::Task<> DisponibilidadViewModel::store(QList<models::StaffDayAvailabilityIn
     _drafts.removeIf([](const auto &entry) { return !entry.value().edited; });
     for (const models::StaffDayAvailability &day : stored)
         _drafts.insert(day.date(), DayDraft::fromDay(day));
+}
+
+QString DisponibilidadViewModel::saveFailedText(const std::exception_ptr &failure)
+{
+    return ApiService::changeFailureText(failure, saveFailedText(), QStringLiteral("se guardó la disponibilidad"),
+                                         QStringLiteral("Tus cambios siguen acá; «Guardar disponibilidad» los envía "
+                                                        "otra vez tal cual."));
 }
 
 void DisponibilidadViewModel::showSnackbar(const QString &message)

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -40,6 +41,9 @@ public:
     static QString loadKey() { return QStringLiteral("load"); }
     static QString saveKey() { return QStringLiteral("save"); }
     static QString saveFailedText() { return QStringLiteral("No se pudo guardar la disponibilidad"); }
+    // The same for `failure`: when it got no answer, that it is not known
+    // whether the days were saved.
+    static QString saveFailedText(const std::exception_ptr &failure);
 
     // Builds the copy-day dialog for openCopyDialog (day label, offered
     // dates); the screen hands it in, since a view model makes no widgets.

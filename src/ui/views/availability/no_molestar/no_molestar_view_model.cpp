@@ -5,6 +5,7 @@
 #include "routing/routes.h"
 #include "services/account/notification_preferences_service.h"
 #include "services/agenda/staff_agenda_service.h"
+#include "services/session/api_service.h"
 #include "services/shell/desktop_dialog_service.h"
 
 #include <QStringList>
@@ -326,7 +327,9 @@ core::Task<> NoMolestarViewModel::save()
     } catch (...) {
         if (!alive)
             co_return;
-        _saveError = QStringLiteral("No se pudo guardar. Intentá de nuevo.");
+        // The draft stays as chosen either way; the whole record sent again
+        // makes nothing twice.
+        _saveError = saveErrorText(std::current_exception());
         notifyListeners();
     }
     if (!alive)
@@ -334,6 +337,14 @@ core::Task<> NoMolestarViewModel::save()
     setBusy(false);
     if (saved)
         _navigation.backFrom(this);
+}
+
+QString NoMolestarViewModel::saveErrorText(const std::exception_ptr &failure)
+{
+    return ApiService::changeFailureText(
+        failure, QStringLiteral("No se pudo guardar. Intentá de nuevo."),
+        QStringLiteral("se guardaron los cambios de «No molestar»"),
+        QStringLiteral("Lo que elegiste sigue acá; «Guardar» lo envía otra vez tal cual."));
 }
 
 void NoMolestarViewModel::goBack()

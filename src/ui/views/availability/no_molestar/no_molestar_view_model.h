@@ -11,6 +11,7 @@
 #include <QMetaObject>
 #include <QString>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -59,6 +60,9 @@ public:
     std::optional<QString> weekDetail() const;
     static QString daySummary(const models::WeekDaySchedule &day);
     const std::optional<QString> &saveError() const { return _saveError; }
+    // What a failed save says: the plain failure, or that it is not known
+    // whether it was saved when it got no answer.
+    static QString saveErrorText(const std::exception_ptr &failure);
 
     void selectWeekday(int weekday);
     void setEnabled(bool value);

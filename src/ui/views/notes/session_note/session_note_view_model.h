@@ -24,6 +24,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -301,6 +302,10 @@ public:
     void copiarTextoDeSeccion();
     // What the open section says then.
     static FalloGuardado falloNotaEliminada();
+    // What the open section says when its save failed (`detalle`: the
+    // failure's own words): the plain failure, or, when the save got no
+    // answer, that it is not known whether it was saved.
+    static FalloGuardado falloDeGuardado(const std::exception_ptr &failure, const QString &detalle);
     // A notice over the open section's text that is not a failure: the text
     // was recovered from a session that ended, or the note was reloaded with
     // another copy's changes while this text stayed (the detail then quotes
@@ -612,8 +617,13 @@ private:
     QHash<QString, QString> _textosGuardados;
     std::optional<QString> _cuentaTextos;
     int _sessionEndingListener = 0;
-    // The reason the save chain last failed, for the open section's message.
+    // The reason the save chain last failed, for the open section's message,
+    // and the failure itself.
     QString _ultimoFalloDeGuardado;
+    std::exception_ptr _ultimaFallaDeGuardado;
+    // The content of a save that got no answer: the server may hold it, and
+    // then its sections are this copy's own, not another copy's.
+    std::optional<models::ContenidoNotaDto> _enviadoSinRespuesta;
     std::function<void()> _removeLeaveGuard;
 
     // The save chain: requests are numbered; the chain sends the latest

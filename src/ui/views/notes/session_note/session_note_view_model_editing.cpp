@@ -247,6 +247,19 @@ core::Task<> SessionNoteViewModel::_ofrecerCita(QString codigo, int offset, int 
     _pickerAbierto = false;
 }
 
+SessionNoteViewModel::FalloGuardado SessionNoteViewModel::falloDeGuardado(const std::exception_ptr &failure,
+                                                                          const QString &detalle)
+{
+    const QString mensaje = ApiService::changeFailureText(
+        failure,
+        QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de nuevo."),
+        QStringLiteral("se guardó la sección"),
+        QStringLiteral("Lo que escribiste sigue acá; guardarlo de nuevo lo envía otra vez tal cual."));
+    // With no answer the message says it all: the failure's own words would
+    // only repeat it.
+    return FalloGuardado{mensaje, ApiService::isUnknownOutcome(failure) ? QString() : detalle};
+}
+
 SessionNoteViewModel::FalloGuardado SessionNoteViewModel::falloNotaEliminada()
 {
     return {QStringLiteral("La nota ya no está en el servidor: esta sesión se eliminó, quizás desde otra ventana o "
@@ -351,6 +364,8 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
         }
         const QString id = *_sesionId;
         ++_savesSent;
+        _ultimaFallaDeGuardado = nullptr;
+        std::optional<models::ContenidoNotaDto> enviado;
         try {
             // The therapist may have this note open in another copy of the
             // program (another window or computer): before writing, the note
@@ -377,9 +392,12 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             }
             const models::ContenidoNotaDto propio = *_nota->contenido();
             const std::optional<models::ContenidoNotaDto> referencia = _contenidoReferencia();
-            const QSet<QString> ajenas = referencia
-                                             ? session_note::seccionesCambiadas(*referencia, *servidor->contenido())
-                                             : QSet<QString>();
+            QSet<QString> ajenas = referencia ? session_note::seccionesCambiadas(*referencia, *servidor->contenido())
+                                              : QSet<QString>();
+            // A save of this copy's that got no answer may have been kept:
+            // the sections the server holds as it sent them are its own.
+            if (_enviadoSinRespuesta)
+                ajenas.intersect(session_note::seccionesCambiadas(*_enviadoSinRespuesta, *servidor->contenido()));
             QSet<QString> propias;
             for (const models::SeccionNotaDto &seccion : propio.secciones())
                 propias.insert(seccion.codigo());
@@ -403,10 +421,12 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
             }
             // Only this copy's own changes go, over the note as it stands.
             const models::ContenidoNotaDto sent = session_note::conSecciones(*servidor->contenido(), propio, propias);
+            enviado = sent;
             const models::NotaClinicaDto answer = co_await _s.sesiones->guardarNota(id, sent);
             if (!alive)
                 co_return false;
             _saveSentUpTo = ticket;
+            _enviadoSinRespuesta.reset();
             ok = true;
             _base = answer.contenido();
             // Only the answer to the latest request replaces the note, and
@@ -434,6 +454,9 @@ core::Task<bool> SessionNoteViewModel::_runSaves()
                 _ultimoFalloDeGuardado = QStringLiteral("La nota ya no está en el servidor.");
             } else {
                 _ultimoFalloDeGuardado = ApiService::messageFrom(failure);
+                _ultimaFallaDeGuardado = failure;
+                if (enviado && ApiService::isUnknownOutcome(failure))
+                    _enviadoSinRespuesta = enviado;
             }
             ok = false;
         }
@@ -479,6 +502,7 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
     _guardandoSeccion = true;
     _falloGuardado.reset();
     _ultimoFalloDeGuardado.clear();
+    _ultimaFallaDeGuardado = nullptr;
     const bool generando = _nota && session_note::isGenerating(_nota->estado());
     notifyListeners();
     const bool ok = co_await _save();
@@ -513,10 +537,7 @@ core::Task<bool> SessionNoteViewModel::guardarSeccion()
                                "intentá guardar de nuevo cuando termine."),
                 QString()};
         else
-            _falloGuardado = FalloGuardado{
-                QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de "
-                               "nuevo."),
-                _ultimoFalloDeGuardado};
+            _falloGuardado = falloDeGuardado(_ultimaFallaDeGuardado, _ultimoFalloDeGuardado);
         notifyListeners();
         co_return false;
     }

@@ -89,6 +89,7 @@ core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto serv
         if (!alive)
             co_return false;
         _conflicto.reset();
+        _enviadoSinRespuesta.reset();
         _guardandoSeccion = false;
         if (_seccionEditando)
             if (const std::optional<QString> guardado = session_note::cuerpoDe(*answer.contenido(), *_seccionEditando))
@@ -105,10 +106,9 @@ core::Task<bool> SessionNoteViewModel::_guardarSobre(models::NotaClinicaDto serv
             _marcarSesionEliminada();
             _falloGuardado = falloNotaEliminada();
         } else {
-            _falloGuardado = FalloGuardado{
-                QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá guardar de "
-                               "nuevo."),
-                ApiService::messageFrom(failure)};
+            if (ApiService::isUnknownOutcome(failure))
+                _enviadoSinRespuesta = sent;
+            _falloGuardado = falloDeGuardado(failure, ApiService::messageFrom(failure));
         }
         notifyListeners();
     }

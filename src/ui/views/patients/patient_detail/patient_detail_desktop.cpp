@@ -363,8 +363,10 @@ void PatientDetailDesktop::refresh()
             message->setText(vm.validationMessage());
             message->setVisible(vm.hasValidationMessage());
         }
-        if (auto *error = _datos->findChild<TextLine *>(QStringLiteral("patient-save-error")))
+        if (auto *error = _datos->findChild<TextLine *>(QStringLiteral("patient-save-error"))) {
+            error->setText(vm.saveErrorText());
             error->setVisible(vm.hasError());
+        }
         if (auto *save = _datos->findChild<AppButton *>(QStringLiteral("patient-save"))) {
             const bool saving = vm.busy(PatientDetailViewModel::submitKey);
             save->setLabel(saving ? QStringLiteral("Guardando…") : QStringLiteral("Guardar"));
@@ -602,7 +604,7 @@ QWidget *PatientDetailDesktop::buildDatosTab()
     auto *validation = line(vm.validationMessage(), AppTextStyles::meta(), PaletteRole::danger);
     validation->setObjectName(QStringLiteral("patient-validation"));
     validation->setVisible(vm.hasValidationMessage());
-    auto *saveError = line(QStringLiteral("No se pudo guardar. Intentá de nuevo."), AppTextStyles::meta(), PaletteRole::textMuted);
+    auto *saveError = line(vm.saveErrorText(), AppTextStyles::meta(), PaletteRole::textMuted);
     saveError->setObjectName(QStringLiteral("patient-save-error"));
     saveError->setVisible(vm.hasError());
     AppButton::Params save;

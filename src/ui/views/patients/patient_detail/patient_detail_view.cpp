@@ -790,6 +790,7 @@ void PatientDetailView::refreshCompact()
     // The configuration form's live parts.
     _validation->setText(vm.validationMessage());
     _validation->setVisible(vm.hasValidationMessage());
+    _saveError->setText(vm.saveErrorText());
     _saveError->setVisible(vm.hasError());
     _plantillaLabel->setText(vm.plantillaActual());
     _plantillaDetail->setText(vm.plantillaDetalle());

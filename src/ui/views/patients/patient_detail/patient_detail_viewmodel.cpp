@@ -18,6 +18,7 @@
 #include "services/recording/queue_pending_uploads.h"
 #include "services/recording/recording_gate.h"
 #include "services/recording/tramo_upload_queue_service.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -619,6 +620,16 @@ core::Task<> PatientDetailViewModel::_saveWithName(QString nombre, QString apell
     const core::PageHold hold(this);
     core::Task<> work = _persist(*_pacienteId, apellido, nombre);
     co_await runBusy(submitKey, std::move(work));
+}
+
+QString PatientDetailViewModel::saveErrorText() const
+{
+    // The form keeps what was typed either way; sent again, the whole record
+    // makes nothing twice.
+    return ApiService::changeFailureText(
+        exceptionFor(modelKey()), QStringLiteral("No se pudo guardar. Intentá de nuevo."),
+        QStringLiteral("se guardaron los datos del paciente"),
+        QStringLiteral("Lo que escribiste sigue acá; «Guardar» lo envía otra vez tal cual."));
 }
 
 core::Task<> PatientDetailViewModel::_persist(QString pacienteId, QString apellido, QString nombre)

@@ -138,6 +138,10 @@ public:
     int cantidadSesiones() const { return _cantidadSesiones; }
     int sesionesPrevias() const { return _sesionesPrevias; }
     const QString &notaGeneral() const { return _notaGeneral; }
+    // The line under the configuration form while the model holds an error:
+    // "No se pudo guardar. Intentá de nuevo.", or, when the save got no
+    // answer, that it is not known whether it was saved.
+    QString saveErrorText() const;
     const std::optional<QDate> &enTerapiaDesde() const { return _enTerapiaDesde; }
     const QList<models::SesionRecienteDto> &sesionesRecientes() const { return _sesionesRecientes; }
     const QList<models::TimelineItem> &timeline() const { return _timeline; }

@@ -12,6 +12,7 @@
 #include "routing/navigator_state_extension.h"
 #include "services/patients/pacientes_api_service.h"
 #include "services/recording/recording_gate.h"
+#include "services/session/api_service.h"
 #include "services/shell/current_route_service.h"
 #include "services/shell/desktop_dialog_service.h"
 #include "services/templates/marcos_terapeuticos_api_service.h"
@@ -599,7 +600,7 @@ core::Task<> SessionPrepViewModel::chooseNoteStyle()
     if (!alive)
         co_return;
     if (failed) {
-        _errorMessage = QStringLiteral("No se pudo cambiar cómo se escribe la nota.");
+        _errorMessage = noteStyleFailedText(nullptr);
         setBusyFor(noteStyleKey(), false);
         notifyListeners();
         co_return;
@@ -625,6 +626,13 @@ core::Task<> SessionPrepViewModel::chooseNoteStyle()
     co_await _saveNoteStyle(chosen);
 }
 
+QString SessionPrepViewModel::noteStyleFailedText(const std::exception_ptr &failure)
+{
+    return ApiService::changeFailureText(failure, QStringLiteral("No se pudo cambiar cómo se escribe la nota."),
+                                         QStringLiteral("se cambió cómo se escribe la nota"),
+                                         QStringLiteral("Si no se ve lo que elegiste, elegilo de nuevo."));
+}
+
 core::Task<> SessionPrepViewModel::_saveNoteStyle(PlantillaNotaPickerResult choice)
 {
     const core::AliveToken::Guard alive = aliveGuard();
@@ -632,20 +640,27 @@ core::Task<> SessionPrepViewModel::_saveNoteStyle(PlantillaNotaPickerResult choi
     const QString id = *_patientId;
     const PacienteUpdate update = updateFor(choice);
     std::optional<PacienteListaDto> saved;
+    std::exception_ptr failure;
     try {
         if (!_s.pacientes)
             throw std::runtime_error("no patients client");
         saved = co_await _s.pacientes->update(id, update);
     } catch (...) {
-        saved.reset();
+        failure = std::current_exception();
     }
     if (!alive)
         co_return;
+    if (failure && ApiService::isUnknownOutcome(failure)) {
+        // No answer: the page shows the patient as the server keeps it now.
+        co_await _reloadPatient();
+        if (!alive)
+            co_return;
+    }
     if (saved) {
         _patient = saved;
         _errorMessage.reset();
     } else {
-        _errorMessage = QStringLiteral("No se pudo cambiar cómo se escribe la nota.");
+        _errorMessage = noteStyleFailedText(failure);
     }
     setBusyFor(noteStyleKey(), false);
     notifyListeners();

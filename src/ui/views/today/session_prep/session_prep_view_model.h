@@ -12,6 +12,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <exception>
 #include <functional>
 #include <optional>
 
@@ -74,6 +75,9 @@ public:
     bool hasConsent() const { return _hasConsent; }
     bool procesarInmediato() const { return _procesarInmediato; }
     const std::optional<QString> &errorMessage() const { return _errorMessage; }
+    // What a failed change of the note style says: the plain failure, or,
+    // when the save got no answer, that it is not known whether it changed.
+    static QString noteStyleFailedText(const std::exception_ptr &failure);
 
     // ---- Getters (computed on each read) -------------------------------------------
     QString patientFirstName() const;

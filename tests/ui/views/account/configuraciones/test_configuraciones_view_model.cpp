@@ -127,6 +127,51 @@ private slots:
         QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo guardar el cambio"));
     }
 
+    // A save with no answer (answered after the client's time-out: kept;
+    // the connection closed once it was read: not kept) reads the record:
+    // holding what was sent, nothing failed; otherwise the record shows and
+    // the page says it was not saved, or, when it cannot be read either, that
+    // it is not known.
+    void aSaveWithNoAnswerReadsTheRecord_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("readable");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("kept") << "delay" << true << true << QString();
+        QTest::newRow("not kept") << "drop" << true << false << QStringLiteral("No se pudo guardar el cambio");
+        QTest::newRow("record unreadable")
+            << "delay" << false << false
+            << QStringLiteral("No sabemos si se guardó el cambio: el servidor no respondió a tiempo. Volvé a abrir "
+                              "esta pantalla para ver cómo quedó.");
+    }
+    void aSaveWithNoAnswerReadsTheRecord()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, readable);
+        QFETCH(bool, kept);
+        AccountRig rig;
+        VM model;
+        runSync(model.load());
+        const auto loaded = model.settings();
+        if (fault == QLatin1String("delay"))
+            rig.faults().delay(kPath, 3'600'000);
+        else
+            rig.faults().drop(kPath);
+        auto saving = start(model.setPrice(loaded.sessionPrice() + 700));
+        QVERIFY(spinUntil([&] { return putBodies(rig).size() == 1; }));
+        if (!readable)
+            rig.faults().status(kPath, 500);
+        for (int i = 0; i < 70 && !saving->done; ++i) {
+            QTest::qWait(1);
+            rig.time().advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return saving->done; }));
+        QCOMPARE(model.settings().sessionPrice(), loaded.sessionPrice() + (kept ? 700 : 0));
+        QTEST(rig.snackbar->currentMessage(), "message");
+        QCOMPARE(putBodies(rig).size(), 1);
+    }
+
     void savesGoOneAtATimeEachWithTheRecordAsItStands()
     {
         AccountRig rig;

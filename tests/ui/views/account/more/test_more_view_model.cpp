@@ -269,18 +269,62 @@ private slots:
         QCOMPARE(rig.count("POST", "/api/app/cuenta/eliminar-mi-cuenta"), 0);
     }
 
+    // A deletion refused (500 at once) failed; one answered after the
+    // client's time-out (done) or whose connection closed once it was read
+    // (not done) is not known, and the page says so. The action is free
+    // again either way.
+    void deletionFailingSaysSoAndFreesTheAction_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("message");
+        const QString next = QStringLiteral("Si querés eliminarla, intentá de nuevo: si ya se eliminó, el próximo "
+                                            "intento o tu próximo ingreso te lo va a decir.");
+        QTest::newRow("500") << "500" << QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo.");
+        QTest::newRow("late") << "delay"
+                              << QStringLiteral("No sabemos si se eliminó la cuenta: el servidor no respondió a "
+                                                "tiempo. ")
+                                     + next;
+        QTest::newRow("cut") << "drop"
+                             << QStringLiteral("No sabemos si se eliminó la cuenta: se cortó la conexión antes de que "
+                                               "el servidor respondiera. ")
+                                    + next;
+    }
     void deletionFailingSaysSoAndFreesTheAction()
     {
+        QFETCH(QString, fault);
+        const QByteArray path = "/api/app/cuenta/eliminar-mi-cuenta";
         AccountRig rig;
-        rig.faults().status("/api/app/cuenta/eliminar-mi-cuenta", 500);
+        if (fault == QLatin1String("500"))
+            rig.faults().status(path, 500);
+        else if (fault == QLatin1String("delay"))
+            rig.faults().delay(path, 3'600'000);
+        else
+            rig.faults().drop(path);
         MoreViewModel model;
         auto running = start(model.deleteAccount());
         QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return rig.count("POST", path) == 1; }));
+        for (int i = 0; i < 70 && !running->done; ++i) {
+            QTest::qWait(1);
+            rig.time().advance(1000);
+        }
         QVERIFY(spinUntil([&] { return running->done; }));
         QVERIFY(!running->error);
         QVERIFY(!model.busy(MoreViewModel::deleteAccountKey()));
-        QCOMPARE(rig.snackbar->currentMessage(), QStringLiteral("No se pudo eliminar la cuenta. Intentá de nuevo."));
+        QTEST(rig.snackbar->currentMessage(), "message");
         QVERIFY(rig.topPath() != QStringLiteral("page:/login-view"));
+        // Pressed again: a deletion that was done leaves a session the server
+        // no longer takes, and the page says what that means; one that was
+        // not done deletes the account now.
+        auto again = start(model.deleteAccount());
+        QVERIFY(rig.answer(true));
+        QVERIFY(spinUntil([&] { return again->done; }));
+        QCOMPARE(rig.count("POST", path), 2);
+        if (fault == QLatin1String("delay")) {
+            QCOMPARE(rig.snackbar->currentMessage(), MoreViewModel::deletedBeforeText());
+            return;
+        }
+        QVERIFY(spinUntil([&] { return rig.topPath() == QStringLiteral("page:/login-view"); }));
     }
 
     void deletionConfirmedGoesToLoginAndIgnoresASecondPress()

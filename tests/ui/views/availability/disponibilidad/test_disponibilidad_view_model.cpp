@@ -411,6 +411,58 @@ private slots:
         QVERIFY(!vm.draftFor(kMonday)->repeatWeekly);
         QVERIFY(!vm.draftFor(kMonday.addDays(1)));
     }
+
+    // A save answered after the client's time-out (kept) or whose connection
+    // closed once it was read (not kept) is not known, and the snackbar says
+    // so; every edit stays, and saving again sends the same days once more
+    // and leaves.
+    void aSaveWithNoAnswerKeepsTheEditsAndSaysItIsNotKnown_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("late") << "delay" << QStringLiteral("el servidor no respondió a tiempo");
+        QTest::newRow("cut") << "drop" << QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+    }
+    void aSaveWithNoAnswerKeepsTheEditsAndSaysItIsNotKnown()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, cause);
+        Loaded l;
+        AgendaBackend &b = l.b;
+        DisponibilidadViewModel &vm = *l.vm;
+        b.show();
+        auto *snackbar = new core::SnackbarService(b.time);
+        core::locator().replace<core::SnackbarService>(snackbar);
+        snackbar->attach(b.host);
+        testing_support::start(b.navigation->navigateTo(QStringLiteral("/dias-libres-view")));
+        vm.selectDay(kMonday);
+        vm.setRepeatWeekly(false);
+        if (fault == QLatin1String("delay"))
+            b.server.faults().delay(kDailyPath, 3'600'000);
+        else
+            b.server.faults().drop(kDailyPath);
+        auto saving = testing_support::start(vm.save());
+        QVERIFY(testing_support::spinUntil([&] { return b.server.requestsTo(kDailyPath).size() == 2; }));
+        for (int i = 0; i < 70 && !saving->done; ++i) {
+            QTest::qWait(1);
+            b.time.advance(1000);
+        }
+        QVERIFY(testing_support::spinUntil([&] { return saving->done; }));
+        QCOMPARE(snackbar->currentMessage(),
+                 QStringLiteral("No sabemos si se guardó la disponibilidad: %1. Tus cambios siguen acá; «Guardar "
+                                "disponibilidad» los envía otra vez tal cual.")
+                     .arg(cause));
+        QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/dias-libres-view"));
+        QVERIFY(vm.draftFor(kMonday)->edited);
+        QVERIFY(!vm.draftFor(kMonday)->repeatWeekly);
+
+        runSync(vm.save());
+        const QList<DevRequest> sent = b.server.requestsTo(kDailyPath);
+        QCOMPARE(sent.size(), 3);
+        QCOMPARE(sent.at(2).method, QByteArray("PUT"));
+        QCOMPARE(QString::fromStdString(sent.at(2).json->dump()), QString::fromStdString(sent.at(1).json->dump()));
+        QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/today-view"));
+    }
 };
 
 QTEST_MAIN(TestDisponibilidadViewModel)

@@ -179,8 +179,28 @@ private slots:
         QVERIFY(!b.shown(QStringLiteral("no-molestar-dia-dialog")));
     }
 
-    void aFailedSaveStaysWithItsMessageAndASecondOneLeaves()
+    // A save answered 500 at once failed; one answered after the client's
+    // time-out (kept) or whose connection closed once it was read (not kept)
+    // is not known. Either way the draft stays as chosen, and saving again
+    // leaves one record on the server holding it.
+    void aFailedSaveKeepsTheDraftAndASecondOneLeaves_data()
     {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("error");
+        const QString next = QStringLiteral("Lo que elegiste sigue acá; «Guardar» lo envía otra vez tal cual.");
+        QTest::newRow("500") << "500" << QStringLiteral("No se pudo guardar. Intentá de nuevo.");
+        QTest::newRow("late") << "delay"
+                              << QStringLiteral("No sabemos si se guardaron los cambios de «No molestar»: el servidor "
+                                                "no respondió a tiempo. ")
+                                     + next;
+        QTest::newRow("cut") << "drop"
+                             << QStringLiteral("No sabemos si se guardaron los cambios de «No molestar»: se cortó la "
+                                               "conexión antes de que el servidor respondiera. ")
+                                    + next;
+    }
+    void aFailedSaveKeepsTheDraftAndASecondOneLeaves()
+    {
+        QFETCH(QString, fault);
         DndRig b;
         b.show();
         runSync(b.preferences->load());
@@ -189,21 +209,36 @@ private slots:
         NoMolestarViewModel vm;
         runSync(vm.initialise());
         vm.setAllowRequests(true);
-        b.server.faults().answerNext(kPath, DevReply::error(500, QStringLiteral("caído")));
-        runSync(vm.save());
-        QCOMPARE(vm.saveError().value_or(QString()), QStringLiteral("No se pudo guardar. Intentá de nuevo."));
+        if (fault == QLatin1String("500"))
+            b.server.faults().answerNext(kPath, DevReply::error(500, QStringLiteral("caído")));
+        else if (fault == QLatin1String("delay"))
+            b.server.faults().delay(kPath, 3'600'000);
+        else
+            b.server.faults().drop(kPath);
+        auto saving = testing_support::start(vm.save());
+        QVERIFY(spinUntil([&] { return b.server.requestsTo(kPath).size() == 1; }));
+        for (int i = 0; i < 70 && !saving->done; ++i) {
+            QTest::qWait(1);
+            b.time.advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return saving->done; }));
+        QTEST(vm.saveError().value_or(QString()), "error");
         QVERIFY(!vm.isBusy());
         QVERIFY(b.preferences->draft());
         QVERIFY(b.preferences->draft()->dndAllowNewRequests());
-        QVERIFY(!b.preferences->preferences().dndAllowNewRequests());
         QCOMPARE(b.navigation->currentRoute(), QStringLiteral("/agenda-view"));
 
+        b.server.faults().clear();
         runSync(vm.save());
         QVERIFY(!b.preferences->draft());
         QVERIFY(b.preferences->preferences().dndAllowNewRequests());
         const Json sent = *b.server.requestsTo(kPath).last().json;
         QCOMPARE(sent["dndAllowNewRequests"].get<bool>(), true);
         QVERIFY(spinUntil([&] { return b.navigation->currentRoute() == QLatin1String("/today-view"); }));
+        // One record on the server, holding the choice.
+        NotificationPreferencesService reader(*b.api);
+        runSync(reader.load());
+        QVERIFY(reader.preferences().dndAllowNewRequests());
     }
 };
 

@@ -218,6 +218,72 @@ private slots:
         QVERIFY(!_server->sessions().find(kSesion));
         QVERIFY(!_model->notaEliminada()); // not told as deleted elsewhere
     }
+
+    // A section saved with no answer (answered after the client's time-out:
+    // kept; the connection closed once it was read: not kept) says that it
+    // is not known and keeps the typed text; saved again, the server holds
+    // it, and what this copy sent is never taken for another copy's change.
+    // Refused at once, it is the plain failure.
+    void aSectionSavedWithNoAnswerKeepsTheTextAndSavesAgain_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<QString>("shown");
+        const QString next = QStringLiteral("Lo que escribiste sigue acá; guardarlo de nuevo lo envía otra vez tal cual.");
+        QTest::newRow("answered late") << "delay"
+                                       << QStringLiteral("No sabemos si se guardó la sección: el servidor no respondió "
+                                                         "a tiempo. ")
+                                              + next;
+        QTest::newRow("dropped") << "drop"
+                                 << QStringLiteral("No sabemos si se guardó la sección: se cortó la conexión antes de "
+                                                   "que el servidor respondiera. ")
+                                        + next;
+        QTest::newRow("refused") << "500"
+                                 << QStringLiteral("No se pudo guardar la sección. Lo que escribiste sigue acá; intentá "
+                                                   "guardar de nuevo.");
+    }
+    void aSectionSavedWithNoAnswerKeepsTheTextAndSavesAgain()
+    {
+        QFETCH(QString, fault);
+        QFETCH(QString, shown);
+        putNote(3);
+        start();
+        QVERIFY(loaded());
+        const QString texto = QStringLiteral("Escrito sin respuesta.");
+        escribir(*_model, QStringLiteral("S"), texto);
+        // The save reads the note first: only its write goes unanswered.
+        bool armed = false;
+        const QMetaObject::Connection arming = connect(_server.get(), &DevServer::requestHandled, this, [&] {
+            const QList<DevRequest> seen = _server->requests();
+            if (armed || seen.isEmpty() || seen.last().method != "GET" || seen.last().path != notaPath())
+                return;
+            armed = true;
+            if (fault == QLatin1String("delay"))
+                _server->faults().delay(notaPath(), 3'600'000);
+            else if (fault == QLatin1String("drop"))
+                _server->faults().drop(notaPath());
+            else
+                _server->faults().status(notaPath(), 500);
+        });
+        auto saving = testing_support::start(_model->guardarSeccion());
+        QVERIFY(spinUntil([&] { return puts().size() == 1; }));
+        for (int i = 0; i < 70 && !saving->done; ++i) {
+            devnotes::notesHub(*_server).pingAll();
+            QTest::qWait(1);
+            _clock->advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return saving->done; }));
+        disconnect(arming);
+        QVERIFY(saving->value && !*saving->value);
+        QVERIFY(_model->falloGuardado());
+        QCOMPARE(_model->falloGuardado()->mensaje, shown);
+        QCOMPARE(_model->seccionEditando(), std::optional<QString>(QStringLiteral("S")));
+        QCOMPARE(_model->editor(QStringLiteral("S"))->plainText().trimmed(), texto);
+
+        QVERIFY(runSync(_model->guardarSeccion()));
+        QVERIFY(!_model->falloGuardado());
+        QCOMPARE(serverBody(QStringLiteral("S")), texto);
+        QCOMPARE(puts().size(), 2);
+    }
 };
 
 QTEST_MAIN(TestSessionNoteUnanswered)

@@ -83,6 +83,7 @@ private slots:
     void persistBodies_data();
     void persistBodies();
     void saveSendsTheBodyAndAppliesTheAnswer();
+    void aFailedSaveKeepsTheEdits_data();
     void aFailedSaveKeepsTheEdits();
     void priceField_data();
     void priceField();
@@ -616,22 +617,65 @@ void TestPatientDetailViewModel::saveSendsTheBodyAndAppliesTheAnswer()
     QCOMPARE(rig.count("PUT", "/api/app/pacientes/"), puts);
 }
 
+// A save refused (500 at once) failed; one answered after the client's
+// time-out (kept) or whose connection closed once it was read (not kept) is
+// not known. The form keeps what was typed either way, and saving again
+// leaves the patient on the server as typed.
+void TestPatientDetailViewModel::aFailedSaveKeepsTheEdits_data()
+{
+    QTest::addColumn<QString>("fault");
+    QTest::addColumn<QString>("message");
+    const QString next = QStringLiteral("Lo que escribiste sigue acá; «Guardar» lo envía otra vez tal cual.");
+    QTest::newRow("500") << "500" << QStringLiteral("No se pudo guardar. Intentá de nuevo.");
+    QTest::newRow("late") << "delay"
+                          << QStringLiteral("No sabemos si se guardaron los datos del paciente: el servidor no "
+                                            "respondió a tiempo. ")
+                                 + next;
+    QTest::newRow("cut") << "drop"
+                         << QStringLiteral("No sabemos si se guardaron los datos del paciente: se cortó la conexión "
+                                           "antes de que el servidor respondiera. ")
+                                + next;
+}
+
 void TestPatientDetailViewModel::aFailedSaveKeepsTheEdits()
 {
+    QFETCH(QString, fault);
     PatientRecordRig rig;
     const QString id = rig.newPatient(QStringLiteral("Elena Ruiz"));
     auto *model = rig.model(id);
     runSync(model->load());
     model->setNombreValue(QStringLiteral("Elenita"));
     model->setEmail(QStringLiteral("e@correo.uy"));
-    rig.faults().status(QByteArray("/api/app/pacientes/") + id.toUtf8(), 500);
-    runSync(model->save());
+    const QByteArray path = QByteArray("/api/app/pacientes/") + id.toUtf8();
+    if (fault == QLatin1String("500"))
+        rig.faults().status(path, 500);
+    else if (fault == QLatin1String("delay"))
+        rig.faults().delay(path, 3'600'000);
+    else
+        rig.faults().drop(path);
+    const int before = rig.count("PUT", "/api/app/pacientes/");
+    auto saving = start(model->save());
+    QVERIFY(spinUntil([&] { return rig.count("PUT", "/api/app/pacientes/") == before + 1; }));
+    for (int i = 0; i < 70 && !saving->done; ++i) {
+        QTest::qWait(1);
+        rig.app.backend.time.advance(1000);
+    }
+    QVERIFY(spinUntil([&] { return saving->done; }));
     QVERIFY(model->hasError());
+    QTEST(model->saveErrorText(), "message");
     QVERIFY(!model->pageLoadFailed());
     QVERIFY(!model->busy(PatientDetailViewModel::submitKey));
     QCOMPARE(model->nombreValue(), std::optional<QString>(QStringLiteral("Elenita")));
     QCOMPARE(model->email(), QStringLiteral("e@correo.uy"));
     QCOMPARE(model->nombreCompleto(), QStringLiteral("Elena Ruiz"));
+
+    runSync(model->save());
+    QVERIFY(!model->hasError());
+    QCOMPARE(model->nombreCompleto(), QStringLiteral("Elenita Ruiz"));
+    auto *reread = rig.model(id);
+    runSync(reread->load());
+    QCOMPARE(reread->nombreCompleto(), QStringLiteral("Elenita Ruiz"));
+    QCOMPARE(reread->email(), QStringLiteral("e@correo.uy"));
 }
 
 void TestPatientDetailViewModel::priceField_data()

@@ -692,6 +692,60 @@ private slots:
         QVERIFY(!vm.errorMessage());
         QCOMPARE(vm.noteTemplateName(), QStringLiteral("DAP"));
     }
+
+    // A note style saved with no answer (answered after the client's
+    // time-out: kept; the connection closed once it was read: not kept)
+    // reads the patient again, so the page shows what the server has, and
+    // says that it is not known; chosen again, the server holds it.
+    void aNoteStyleSavedWithNoAnswerShowsWhatTheServerKept_data()
+    {
+        QTest::addColumn<QString>("fault");
+        QTest::addColumn<bool>("kept");
+        QTest::addColumn<QString>("cause");
+        QTest::newRow("late") << "delay" << true << QStringLiteral("el servidor no respondió a tiempo");
+        QTest::newRow("cut") << "drop" << false
+                             << QStringLiteral("se cortó la conexión antes de que el servidor respondiera");
+    }
+    void aNoteStyleSavedWithNoAnswerShowsWhatTheServerKept()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, kept);
+        QFETCH(QString, cause);
+        ClinicTime::resetForTests();
+        PrepRig prep;
+        const DevPaciente patient = prep.patient(true);
+        SessionPrepViewModel vm(appointment("2026-03-11T13:30:00Z", patient.nombreCompleto(), patient.id),
+                                prep.services());
+        runSync(vm.load());
+        const QString before = vm.noteTemplateName();
+        QVERIFY(before != QStringLiteral("DAP"));
+        PlantillaNotaPickerResult choice;
+        choice.estiloNota = 1;
+        prep.pickerAnswer = choice;
+        const QByteArray path = "/api/app/pacientes/" + patient.id.toUtf8();
+        if (fault == QLatin1String("delay"))
+            prep.rig.faults().delay(path, 3'600'000);
+        else
+            prep.rig.faults().drop(path);
+        auto choosing = start(vm.chooseNoteStyle());
+        QVERIFY(spinUntil([&] { return prep.puts(patient.id).size() == 1; }));
+        for (int i = 0; i < 70 && !choosing->done; ++i) {
+            QTest::qWait(1);
+            prep.rig.time().advance(1000);
+        }
+        QVERIFY(spinUntil([&] { return choosing->done; }));
+        QCOMPARE(vm.errorMessage().value_or(QString()),
+                 QStringLiteral("No sabemos si se cambió cómo se escribe la nota: %1. Si no se ve lo que elegiste, "
+                                "elegilo de nuevo.")
+                     .arg(cause));
+        QCOMPARE(vm.noteTemplateName(), kept ? QStringLiteral("DAP") : before);
+        QVERIFY(!vm.busy(SessionPrepViewModel::noteStyleKey()));
+
+        runSync(vm.chooseNoteStyle());
+        QVERIFY(!vm.errorMessage());
+        QCOMPARE(vm.noteTemplateName(), QStringLiteral("DAP"));
+        QCOMPARE(prep.puts(patient.id).size(), 2);
+    }
 };
 
 int main(int argc, char **argv)
