@@ -473,8 +473,11 @@ private slots:
         }
         // Worded as an update, over the page: the notice of a first load
         // stays out of its column.
+        // A page that builds its list anew places the notice first and its
+        // bar once the notice is in the page (an event later): wait for it.
         const QString bar = c.notice + QStringLiteral("-reload");
-        QVERIFY2(h.shown(bar + QStringLiteral("-retry")), qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
+        QVERIFY2(spinUntil([&] { return h.shown(bar + QStringLiteral("-retry")); }),
+                 qPrintable(h.shownTexts().join(QStringLiteral(" | "))));
         QVERIFY(!h.shown(c.notice));
         const QString said = h.shown<TextLine>(bar + QStringLiteral("-message"))->text();
         QVERIFY2(said.startsWith(QStringLiteral("No se pud")) && said.contains(QStringLiteral(" actualizar ")),
