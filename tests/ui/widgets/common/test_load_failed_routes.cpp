@@ -254,6 +254,26 @@ private:
         program.window()->resize(width, 800);
         (void)QTest::qWaitFor([&] { return program.window()->width() == width; }, 2000);
         program.waitForQuiet();
+        // The page settles over a few events after a resize (a text area that
+        // grows to its text finds its height once it has its new width):
+        // measured once two looks 50 ms apart agree.
+        const QPointer<QWidget> page = program.navigation().currentPage();
+        const auto layoutNow = [&page] {
+            QList<QRect> places;
+            if (page)
+                for (const QWidget *child : page->findChildren<QWidget *>())
+                    if (child->isVisible())
+                        places.append(QRect(child->mapTo(page, QPoint()), child->size()));
+            return places;
+        };
+        QList<QRect> last = layoutNow();
+        for (int look = 0; look < 40; ++look) {
+            QTest::qWait(50);
+            const QList<QRect> now = layoutNow();
+            if (now == last)
+                break;
+            last = now;
+        }
     }
 
 private slots:
