@@ -83,22 +83,19 @@ core::Task<> NotificacionesViewModel::toggle(StaffNotificationCategory category,
     notifyListeners();
     const core::AliveToken::Guard alive = aliveGuard();
     const QPointer<NotificationPreferencesService> service(&_service);
-    bool failed = false;
     std::exception_ptr failure;
     try {
         co_await _service.save(changed);
     } catch (const NotificationPreferencesSaveDropped &) {
         // A save before it failed: what the server confirmed is already back.
     } catch (...) {
-        failed = true;
         failure = std::current_exception();
     }
-    if (!failed || !service)
+    if (!failure || !service)
         co_return;
     if (ApiService::isUnknownOutcome(failure)) {
         // No answer: the server may have kept it. The record as it is now
         // tells, and the switches show it.
-        const QString causa = ApiService::unknownOutcomeCause(failure);
         bool read = true;
         try {
             co_await _service.load();
@@ -111,27 +108,21 @@ core::Task<> NotificacionesViewModel::toggle(StaffNotificationCategory category,
             if (_service.preferences().enabled(category) != on)
                 _errorMessage = QStringLiteral("El pedido quedó sin respuesta (%1) y el cambio no se guardó. Intentá "
                                                "de nuevo.")
-                                    .arg(causa);
+                                    .arg(ApiService::unknownOutcomeCause(failure));
             notifyListeners();
             co_return;
         }
-        // The switches go back to what the server last confirmed, and the
-        // page says that the change itself is not known.
-        _service.setPreferences(_service.confirmed());
-        emit _service.changed();
-        _errorMessage = QStringLiteral("No sabemos si se guardó el cambio: %1. Volvé a abrir esta pantalla para ver "
-                                       "cómo quedó.")
-                            .arg(causa);
-        notifyListeners();
-        co_return;
     }
     // The last record the server confirmed, which the saves dropped behind
-    // this one never changed.
+    // this one never changed; with no answer and no record, the page says
+    // that the change itself is not known.
     _service.setPreferences(_service.confirmed());
     emit _service.changed();
     if (!alive)
         co_return;
-    _errorMessage = QStringLiteral("No se pudo guardar. Intentá de nuevo.");
+    _errorMessage = ApiService::changeFailureText(failure, QStringLiteral("No se pudo guardar. Intentá de nuevo."),
+                                                  QStringLiteral("se guardó el cambio"),
+                                                  QStringLiteral("Volvé a abrir esta pantalla para ver cómo quedó."));
     notifyListeners();
 }
 
