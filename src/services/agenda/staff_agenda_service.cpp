@@ -173,6 +173,7 @@ core::Task<QList<ReservationDto>> StaffAgendaService::loadPendingRequests()
     QList<ReservationDto> requests = co_await _api.getPendingRequests();
     _pendingRequests = requests;
     emit changed();
+    emit pendingRequestsRead();
     co_return requests;
 }
 

@@ -134,6 +134,8 @@ public:
 
 signals:
     void changed();
+    // The pending requests were read again (after `changed`, as the list is kept).
+    void pendingRequestsRead();
 
 private:
     static QList<models::WeekDaySchedule> emptyWeek();

@@ -149,6 +149,13 @@ TodayViewModel::TodayViewModel(Services services, QObject *parent) : core::BaseV
                                      });
     if (_s.chat)
         _chatListener = connect(_s.chat, &ChatStateService::changed, this, [this] { _onChatChanged(); });
+    // A request answered anywhere (its page, the agenda, a notification)
+    // leaves the list the service read: the card follows it.
+    if (_s.staffAgenda)
+        _requestsListener = connect(_s.staffAgenda, &StaffAgendaService::pendingRequestsRead, this, [this] {
+            if (!isDisposed())
+                _adoptRequests(_s.staffAgenda->pendingRequests());
+        });
     if (_s.notesHub)
         _notesListener = connect(_s.notesHub, &NotasHubService::events, this,
                                  [this](const std::shared_ptr<const NotaHubEvent> &event) { _onNoteEvent(event); });
@@ -167,6 +174,7 @@ void TodayViewModel::dispose()
     QObject::disconnect(_lifecycleListener);
     QObject::disconnect(_queueListener);
     QObject::disconnect(_notesListener);
+    QObject::disconnect(_requestsListener);
     core::BaseViewModel::dispose();
 }
 
@@ -739,8 +747,13 @@ core::Task<> TodayViewModel::retryRequests()
         tellOnPage(QStringLiteral("Todavía no se pudieron cargar las solicitudes."));
         co_return;
     }
+    _adoptRequests(*pending);
+}
+
+void TodayViewModel::_adoptRequests(const QList<ReservationDto> &pending)
+{
     QList<TodayRequest> requests;
-    for (const ReservationDto &reservation : std::as_const(*pending))
+    for (const ReservationDto &reservation : pending)
         requests.append(_toRequest(reservation));
     _requests = requests;
     _requestsUnread = false;

@@ -212,6 +212,7 @@ public:
     static DayWindow dayWindow(QDate clinicDate);
     static QString _noteWhen(const models::SesionDto &sesion, core::Instant now);
     static models::TodayRequest _toRequest(const models::ReservationDto &reservation);
+    void _adoptRequests(const QList<models::ReservationDto> &pending);
     // Single spaces only: "Ana  María" keeps an empty word out, "Ana\tMaría" is one word.
     static QString _initials(const QString &name);
 
@@ -280,6 +281,7 @@ private:
     bool _initialised = false;
     QMetaObject::Connection _chatListener;
     QMetaObject::Connection _queueListener;
+    QMetaObject::Connection _requestsListener;
     QMetaObject::Connection _lifecycleListener;
     QMetaObject::Connection _notesListener;
     bool _notesRefreshRunning = false;

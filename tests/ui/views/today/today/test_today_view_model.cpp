@@ -13,6 +13,7 @@
 #include <QLabel>
 #include <QTest>
 
+using models::ReservationDto;
 using models::TodaySession;
 using models::TodaySessionStatus;
 using testing_support::runSync;
@@ -350,6 +351,27 @@ private slots:
         runSync(vm.retryRequests());
         QVERIFY(!vm.requestsUnread());
         QVERIFY(!vm.requests().isEmpty());
+        QCOMPARE(int(rig.gets(kReservations).size()), dayReads);
+    }
+
+    // A request answered on its own page (which reads the pending list again)
+    // leaves the day's card at once: it never offers a request already gone.
+    void aRequestAnsweredElsewhereLeavesTheCard()
+    {
+        TodayRig rig;
+        TodayViewModel vm;
+        runSync(vm.load());
+        const int before = vm.pendingRequests();
+        QVERIFY(before >= 2);
+        const std::optional<ReservationDto> first = vm.requests().first().reservation;
+        QVERIFY(first);
+        runSync(core::locator().get<BookingApiService>().rejectStaff(first->id(), QStringLiteral("Sin lugar")));
+        const int dayReads = int(rig.gets(kReservations).size());
+        runSync(core::locator().get<StaffAgendaService>().loadPendingRequests());
+        QCOMPARE(vm.pendingRequests(), before - 1);
+        for (const models::TodayRequest &request : vm.requests())
+            QVERIFY(request.reservation->id() != first->id());
+        // Only the list was read again, not the day.
         QCOMPARE(int(rig.gets(kReservations).size()), dayReads);
     }
 
