@@ -683,8 +683,28 @@ bool FocusKeeper::usable(const QWidget *widget)
 void FocusKeeper::focus(QWidget *widget, bool keyboard)
 {
     const QScopedValueRollback<bool> moving(s_moving, true);
+    // A line given back gets its caret and selection as it left them: taken
+    // "by Tab" it would select all its text, and the next key typed would
+    // replace what the person wrote.
+    QLineEdit *line = qobject_cast<QLineEdit *>(widget);
+    if (!line && qobject_cast<QAbstractSpinBox *>(widget))
+        line = widget->findChild<QLineEdit *>();
+    const int cursor = line ? line->cursorPosition() : 0;
+    const int selectionStart = line ? line->selectionStart() : -1;
+    const int selectionLength = line ? line->selectionLength() : 0;
     // A control reached by the keyboard shows its focus ring again.
     widget->setFocus(keyboard ? Qt::TabFocusReason : Qt::OtherFocusReason);
+    if (line && keyboard) {
+        if (selectionStart >= 0 && selectionLength > 0) {
+            // Kept with the caret at the end it had.
+            if (cursor == selectionStart)
+                line->setSelection(selectionStart + selectionLength, -selectionLength);
+            else
+                line->setSelection(selectionStart, selectionLength);
+        } else {
+            line->setCursorPosition(cursor);
+        }
+    }
     if (g_keeper)
         g_keeper->_current = remember(widget);
 }

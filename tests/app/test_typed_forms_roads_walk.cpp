@@ -178,6 +178,18 @@ private slots:
                     QVERIFY2(walk.waitGone(QStringLiteral("reject-request-dialog")), qPrintable(walk.why()));
                 } else {
                     QCOMPARE(line->text(), typed);
+                    const Road taken = Road(road);
+                    if (taken == Road::escape || taken == Road::altLeft || taken == Road::backKey) {
+                        // Asked from the field, the keys go back to it and the
+                        // typing goes on after what was written.
+                        QVERIFY2(walk.waitFor([&] { return line->hasFocus(); }, QStringLiteral("the field again")),
+                                 qPrintable(walk.describe()));
+                        QVERIFY(walk.type(QStringLiteral(" Paz")));
+                        QCOMPARE(line->text(), typed + QStringLiteral(" Paz"));
+                        QVERIFY(walk.key(Qt::Key_Backspace) && walk.key(Qt::Key_Backspace)
+                                && walk.key(Qt::Key_Backspace) && walk.key(Qt::Key_Backspace));
+                        QCOMPARE(line->text(), typed);
+                    }
                 }
             }
         }
