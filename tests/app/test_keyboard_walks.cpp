@@ -423,6 +423,19 @@ QList<PageToWalk> pagesToWalk()
          {QStringLiteral("client-home-escribir"), QStringLiteral("client-home-reprogramar"),
           QStringLiteral("client-home-ver-todas"), QStringLiteral("client-home-session-row"),
           QStringLiteral("client-home-agendar-otra"), QStringLiteral("client-home-chat")}},
+        // The list of requests on the left, whose rows come with the data,
+        // before the request it shows.
+        {"the booking requests", nullptr,
+         [](RunningProgram &program, PersonWalk &walk) {
+             return program.open(QString::fromLatin1(Routes::bookingRequestView))
+                    && reached(program, walk, Routes::bookingRequestView);
+         },
+         {QStringLiteral("booking-request-row"), QStringLiteral("booking-accept")},
+         QString(),
+         {QStringLiteral("booking-request-row"), QStringLiteral("booking-request-row"),
+          QStringLiteral("booking-request-row"), QStringLiteral("booking-accept"), QStringLiteral("booking-move"),
+          QStringLiteral("booking-write"), QStringLiteral("booking-reject"),
+          QStringLiteral("booking-request-answers-toggle")}},
     };
 }
 

@@ -1,5 +1,6 @@
 #include "ui/widgets/common/app_screen.h"
 
+#include "core/focus_keeper.h"
 #include "core/motion.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -135,6 +136,23 @@ AppScreen::AppScreen(Params params, QWidget *parent)
     _params = Params{};
     _params.scrollable = _scrollable;
     setParams(std::move(initial));
+
+    // Tab goes as the screen reads, whichever part was built last: the
+    // title bar, the children from the top, the floating button, the bottom
+    // bar (a save rebuilt with each change stays after the fields above it),
+    // then the bottom navigation.
+    core::FocusKeeper::keepOrder(this, [this] {
+        QList<QWidget *> parts;
+        if (_titleBar)
+            parts << static_cast<QWidget *>(_titleBar.data());
+        for (const QPointer<QWidget> &child : std::as_const(_children))
+            if (child)
+                parts << child.data();
+        for (QWidget *after : {_floating.data(), static_cast<QWidget *>(_bottomBar.data()), _bottomNavigation.data()})
+            if (after)
+                parts << after;
+        return parts;
+    });
 }
 
 AppScreen::~AppScreen() = default;

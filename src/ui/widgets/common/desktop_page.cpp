@@ -1,5 +1,6 @@
 #include "ui/widgets/common/desktop_page.h"
 
+#include "core/focus_keeper.h"
 #include "ui/theme/app_palette.h"
 #include "ui/widgets/common/responsive_box.h"
 #include "ui/widgets/common/app_scroll_area.h"
@@ -85,6 +86,16 @@ DesktopPage::DesktopPage(Params params, QWidget *parent) : QWidget(parent), _par
         outer->addWidget(_inset);
     }
     applyInsets();
+
+    // Tab goes down the page as it reads, the header first, whichever part
+    // was built last (an action rebuilt in the header with each change).
+    core::FocusKeeper::keepOrder(this, [column = _columnLayout] {
+        QList<QWidget *> parts;
+        for (int i = 0; i < column->count(); ++i)
+            if (QWidget *part = column->itemAt(i)->widget())
+                parts << part;
+        return parts;
+    });
 }
 
 QMargins DesktopPage::paddingFor(double width)

@@ -17,7 +17,9 @@
 
 #include "core/completion.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
+#include <QLineEdit>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTest>
@@ -225,6 +227,50 @@ private slots:
         QCOMPARE(navigation->geometry().bottom() + 1, 700);
         QCOMPARE(bar->geometry().bottom() + 1, navigation->y());
         QCOMPARE(screen.contentArea()->geometry().bottom() + 1, bar->y());
+    }
+
+    // A page that builds its save anew with each change, then the fields
+    // above it anew too: Tab still goes down the fields, then to the save,
+    // then to the navigation, as the screen reads.
+    void tabGoesAsTheScreenReadsWhateverWasBuiltLast()
+    {
+        QWidget window;
+        auto *outer = new QVBoxLayout(&window);
+        auto *top = new QLineEdit;
+        top->setObjectName(QStringLiteral("top"));
+        auto *slot = new QWidget;
+        auto *slotLayout = new QVBoxLayout(slot);
+        auto *navigation = new AppButton(QStringLiteral("Hoy"), [] {});
+        navigation->setObjectName(QStringLiteral("nav"));
+        AppScreen::Params params;
+        params.children = {top};
+        params.bottomBar = new StickyBottomBar({{slot}, 16});
+        params.bottomNavigation = navigation;
+        auto *screen = new AppScreen(params);
+        outer->addWidget(screen);
+        window.resize(400, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+
+        // The save first, then a field below the first one.
+        auto *save = new AppButton(QStringLiteral("Guardar"), [] {});
+        save->setObjectName(QStringLiteral("save"));
+        slotLayout->addWidget(save);
+        auto *reason = new QLineEdit;
+        reason->setObjectName(QStringLiteral("reason"));
+        AppScreen::Params next = screen->params();
+        next.children = {top, reason};
+        screen->setParams(next);
+        QTRY_VERIFY(reason->isVisible());
+        QCoreApplication::processEvents();
+
+        top->setFocus(Qt::TabFocusReason);
+        QStringList stops;
+        for (int i = 0; i < 3; ++i) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            stops << (QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString());
+        }
+        QCOMPARE(stops, QStringList({QStringLiteral("reason"), QStringLiteral("save"), QStringLiteral("nav")}));
     }
 
     void drawerOpensOverAScrimAndClosesFromIt()

@@ -1,5 +1,6 @@
 #include "ui/views/agenda/booking_request/booking_request_desktop.h"
 
+#include "core/focus_keeper.h"
 #include "ui/widgets/common/load_failed_notice.h"
 
 #include "ui/theme/app_desktop_text.h"
@@ -345,6 +346,9 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
     layout->setContentsMargins(0, 0, 0, 0);
     layout->addWidget(new DesktopPage(page));
 
+    // The list on the left is read before the request it shows, whenever
+    // its rows come.
+    core::FocusKeeper::keepOrder(this, [list, detail] { return QList<QWidget *>{list, detail}; });
     connect(_viewModel, &BookingRequestViewModel::changed, this, &BookingRequestDesktop::refresh);
     refresh();
     // Once, after the first frame: every pending request, the given one selected.
