@@ -6,12 +6,14 @@
 #include "core/focus_keeper.h"
 #include "core/async.h"
 #include "core/navigation_service.h"
+#include "fakes/fake_device_zone.h"
 #include "routing/navigator_state_extension.h"
 #include "routing/route_arguments.h"
 #include "routing/routes.h"
 #include "support/every_screen.h"
 #include "support/person_walk.h"
 #include "support/running_program.h"
+#include "time/clinic_time.h"
 #include "ui/views/recording/session_recording/session_recording_view.h"
 #include "ui/views/recording/session_recording/session_recording_view_model.h"
 #include "ui/widgets/common/app_button.h"
@@ -427,13 +429,18 @@ QList<PageToWalk> pagesToWalk()
         // before the request it shows.
         {"the booking requests", nullptr,
          [](RunningProgram &program, PersonWalk &walk) {
+             // Seen from another zone than the clinic's: the zone's notice,
+             // built anew with each request, is read where it stands.
+             static FakeDeviceZone madrid("Europe/Madrid");
+             ClinicTime::setDeviceZone(&madrid);
              return program.open(QString::fromLatin1(Routes::bookingRequestView))
                     && reached(program, walk, Routes::bookingRequestView);
          },
          {QStringLiteral("booking-request-row"), QStringLiteral("booking-accept")},
          QString(),
          {QStringLiteral("booking-request-row"), QStringLiteral("booking-request-row"),
-          QStringLiteral("booking-request-row"), QStringLiteral("booking-accept"), QStringLiteral("booking-move"),
+          QStringLiteral("booking-request-row"), QStringLiteral("booking-zone-banner"), QStringLiteral("booking-accept"),
+          QStringLiteral("booking-move"),
           QStringLiteral("booking-write"), QStringLiteral("booking-reject"),
           QStringLiteral("booking-request-answers-toggle")}},
     };
@@ -446,6 +453,9 @@ class TestKeyboardWalks : public QObject
     Q_OBJECT
 
 private slots:
+    // A walk seen from another zone gives the device's zone back.
+    void cleanup() { ClinicTime::setDeviceZone(nullptr); }
+
     void pagesThatTakeTextTakeItAtOnce_data()
     {
         QTest::addColumn<int>("way");

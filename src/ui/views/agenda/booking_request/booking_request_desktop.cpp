@@ -287,7 +287,8 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
     buttons.items = {_accept, _move, _write, _reject};
     buttons.spacing = 10;
     buttons.runSpacing = 10;
-    auto *slotCard = card(column({overline, _slotLine, _modalityLine, _stillFree, _zoneNotice, new WrapRow(buttons)}, 10),
+    auto *actions = new WrapRow(buttons);
+    auto *slotCard = card(column({overline, _slotLine, _modalityLine, _stillFree, _zoneNotice, actions}, 10),
                           QStringLiteral("booking-request-slot"));
 
     // Side items and answers.
@@ -347,8 +348,12 @@ BookingRequestDesktop::BookingRequestDesktop(BookingRequestViewModel *viewModel,
     layout->addWidget(new DesktopPage(page));
 
     // The list on the left is read before the request it shows, whenever
-    // its rows come.
-    core::FocusKeeper::keepOrder(this, [list, detail] { return QList<QWidget *>{list, detail}; });
+    // its rows come; in the request, the zone's notice (built anew with each
+    // request) before the answers under it.
+    QWidget *zone = _zoneNotice;
+    core::FocusKeeper::keepOrder(this, [list, detailHead, zone, actions, lower] {
+        return QList<QWidget *>{list, detailHead, zone, actions, lower};
+    });
     connect(_viewModel, &BookingRequestViewModel::changed, this, &BookingRequestDesktop::refresh);
     refresh();
     // Once, after the first frame: every pending request, the given one selected.
