@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QScrollBar>
 
+#include <algorithm>
+
 class AppScrollArea::EdgeFade final : public QWidget
 {
 public:
@@ -153,8 +155,16 @@ void AppScrollArea::setFixedBackground(QColor colour)
 
 void AppScrollArea::setViewportInsets(const QMargins &insets)
 {
-    if (viewportMargins() != insets)
-        setViewportMargins(insets);
+    _insets = insets;
+    const QMargins margins = _insets + QMargins(0, 0, 0, _roomBelow);
+    if (viewportMargins() != margins)
+        setViewportMargins(margins);
+}
+
+void AppScrollArea::setRoomBelow(int height)
+{
+    _roomBelow = std::max(0, height);
+    setViewportInsets(_insets);
 }
 
 void AppScrollArea::setEdgeFades(ThemeColor surface)

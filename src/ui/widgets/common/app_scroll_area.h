@@ -39,6 +39,11 @@ public:
     // Room between the area's edges and the content; the bars stay at the
     // area's edges.
     void setViewportInsets(const QMargins &insets);
+    // Room kept under the content, besides the insets, for something shown
+    // there for a while: the content keeps its place, only less of it is in
+    // view, and all of it still scrolls into view.
+    void setRoomBelow(int height);
+    int roomBelow() const { return _roomBelow; }
 
     // The room kept at the right for the vertical bar: its width while the
     // area scrolls vertically, 0 once vertical scrolling is turned off.
@@ -65,6 +70,8 @@ private:
     bool barHasNothingToScroll() const;
 
     std::optional<QColor> _fixedBackground;
+    QMargins _insets;
+    int _roomBelow = 0;
     // The content whose background was last turned off.
     QPointer<QWidget> _cleared;
     EdgeFade *_topFade = nullptr;

@@ -16,11 +16,13 @@ class BaseViewModel;
 
 // What a page says when loading it again failed while it still shows what an
 // earlier load brought: "No se pudo actualizar …", why when that helps, and
-// "Reintentar". It floats over the top of the page's scrolling area (or of
-// the widget it is given when the page does not scroll), so it takes no room
-// among the page's parts: nothing the page shows moves when it comes or
-// goes, and it stays in view however far the page is scrolled. While the page
-// loads again it stays and says so.
+// "Reintentar". It stands at the foot of the page's scrolling area, in room
+// the area keeps under its content while the bar shows, so it takes no room
+// among the page's parts and covers none of them: nothing the page shows
+// moves when it comes or goes, all of it still scrolls into view, and the bar
+// stays in view however far the page is scrolled. Over another scrolling
+// area (a list) or a page that does not scroll it floats over the top,
+// below the controls there. While the page loads again it stays and says so.
 class APP_EXPORT ReloadFailedBar : public QWidget
 {
     Q_OBJECT
@@ -60,16 +62,23 @@ public:
     static constexpr int kMargin = 12;
     static constexpr int kMaxWidth = 560;
 
+    ~ReloadFailedBar() override;
+
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
     void paintEvent(QPaintEvent *event) override;
 
 private:
     void place();
+    // Gives back the room kept under the content of the area it stood in.
+    void giveRoomBack();
+    // The top of `band` moved down below the controls it would cover.
+    int clearOfControls(QRect band, const QRect &area) const;
 
     QPointer<QWidget> _host;
     TextLine *_message;
     TextLine *_detail;
     AppButton *_retry;
     std::function<void()> _retryAction;
+    bool _placeAgain = false;
 };

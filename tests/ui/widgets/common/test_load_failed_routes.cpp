@@ -103,6 +103,8 @@ struct Shown {
     QStringList loadFailures;
     // Where each text stands in the window, outside the bar of a failed reload.
     QMultiMap<QString, QRect> places;
+    // The controls a failed reload's bar stands over.
+    QStringList covered;
 };
 
 bool insideReloadBar(const QWidget *widget, const QWidget *scope)
@@ -145,6 +147,19 @@ Shown shownOn(QWidget *page)
     for (SettingsSwitch *toggle : page->findChildren<SettingsSwitch *>())
         if (toggle->isVisibleTo(page))
             shown.switches.insert(testing_support::placeOf(toggle), toggle->value());
+    for (ReloadFailedBar *bar : page->findChildren<ReloadFailedBar *>()) {
+        if (!bar->isVisibleTo(page))
+            continue;
+        const QRect over(bar->mapTo(page->window(), QPoint(0, 0)), bar->size());
+        for (QWidget *control : page->findChildren<QWidget *>()) {
+            if (!(control->focusPolicy() & Qt::TabFocus) || !control->isVisibleTo(page) || control->focusProxy()
+                || insideReloadBar(control, page))
+                continue;
+            const QRect seen = control->visibleRegion().boundingRect();
+            if (!seen.isEmpty() && QRect(control->mapTo(page->window(), seen.topLeft()), seen.size()).intersects(over))
+                shown.covered << testing_support::placeOf(control);
+        }
+    }
     // A save that acts on nothing the page reads (a date block, which
     // cancels no appointment) says so with the property "needsNothingRead".
     for (AppButton *button : page->findChildren<AppButton *>())
@@ -370,6 +385,9 @@ private slots:
                 for (const QString &said : now.loadFailures)
                     if (!before.loadFailures.contains(said))
                         faults << where + QStringLiteral("a reload reads «%1»").arg(said);
+                // Every control stays within reach.
+                for (const QString &control : now.covered)
+                    faults << where + QStringLiteral("the bar covers %1").arg(control);
                 // What stood stays, where it stood.
                 for (auto it = before.places.cbegin(); it != before.places.cend(); ++it)
                     if (!now.places.contains(it.key()))

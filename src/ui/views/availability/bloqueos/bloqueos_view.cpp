@@ -203,9 +203,9 @@ private:
     {
         _reason->setParent(this); // kept out of the rebuilt details
         // The bottom bar is always in sight: a failure of the first read
-        // goes there, above the save. A reload that failed floats its bar
-        // over the top of the page instead, clear of the save (over the
-        // bottom bar it would cover «Guardar bloqueo»).
+        // goes there, above the save. A reload that failed shows its bar at
+        // the foot of the page's scrolling area instead, above the bottom
+        // bar and clear of «Guardar bloqueo».
         const bool reloadFailed = _vm->reloadFailed();
         QList<QWidget *> bar;
         if (_vm->pageLoadFailed() && !reloadFailed)

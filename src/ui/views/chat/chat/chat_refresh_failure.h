@@ -55,7 +55,7 @@ public:
     // when it is, else `reason`; and when it was tried again, when a load
     // tried again failed again.
     static QString detailFor(const core::BaseViewModel *viewModel, std::exception_ptr failure, const QString &reason);
-    // The same over content kept from before: `bar` floats over the top of
+    // The same over content kept from before: `bar` stands at the foot of
     // the scrolling area `over` with `message` (none hides it), so nothing
     // of what is kept moves.
     static void showOver(ReloadFailedBar *bar, QWidget *over, const core::BaseViewModel *viewModel,

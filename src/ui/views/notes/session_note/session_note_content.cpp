@@ -243,8 +243,7 @@ SessionNoteContent::SessionNoteContent(SessionNoteViewModel *model, bool desktop
     column->addWidget(_errorBox);
 
     // F5 or "Reintentar" could not reload the note: the note on screen stays,
-    // and a bar floating over the top of the page says it may not be the
-    // latest.
+    // and a bar at the foot of the page says it may not be the latest.
     const QPointer<SessionNoteViewModel> note(_model);
     _recargaFallida = new ReloadFailedBar(QStringLiteral("note-reload-error"), _desktop, [note] {
         if (note && !note->busy(note->pageLoadKey()))
