@@ -99,7 +99,7 @@ const QMap<QString, PageCase> &pages()
           [](TodayRig &) { return new PatientsView; }}},
         {QStringLiteral("cuenta"),
          {"/api/account/my-profile", QStringLiteral("more-load-error"),
-          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("disponibles")},
+          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("0 disponibles")},
           [](TodayRig &) { return new MoreView; }}},
         {QStringLiteral("hoy"),
          {"/api/app/reservation", QStringLiteral("today-error"),

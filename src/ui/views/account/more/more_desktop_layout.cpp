@@ -77,8 +77,9 @@ void MoreDesktopLayout::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    // A profile that did not load shows no name, link or balance it does not
-    // know; after a good load, a failed reload keeps what was right in view.
+    // A profile that did not load shows no name it does not know; after a
+    // good load, a failed reload keeps what was right in view. The link and
+    // the balance do not depend on it: each says so when it could not be read.
     const bool failed = vm->pageLoadFailed() && !vm->profileKnown();
     if (vm->pageLoadFailed())
         parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
@@ -286,16 +287,10 @@ void MoreDesktopLayout::sync()
 
     // Hidden before they have a parent; never shown here, which would open
     // each as a window of its own.
-    if (failed) {
+    if (failed)
         profileCard->hide();
-        admissionCard->hide();
-        creditsCard->hide();
-    }
-    // Without a profile the cards that need none take the first column, so the page does not open on a gap.
-    auto *columns = new DesktopColumns({.first = failed ? column({profileCard, admissionCard, comunidad, invite}, 12)
-                                                        : column({profileCard, admissionCard}, 16),
-                                        .second = failed ? column({creditsCard}, 12)
-                                                         : column({creditsCard, comunidad, invite}, 12),
+    auto *columns = new DesktopColumns({.first = column({profileCard, admissionCard}, 16),
+                                        .second = column({creditsCard, comunidad, invite}, 12),
                                         .firstFlex = 9,
                                         .secondFlex = 5,
                                         .firstMinWidth = 520,

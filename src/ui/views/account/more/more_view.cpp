@@ -137,8 +137,9 @@ void MoreCompact::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    // A profile that did not load shows no name, link or balance it does not
-    // know; after a good load, a failed reload keeps what was right in view.
+    // A profile that did not load shows no name it does not know; after a
+    // good load, a failed reload keeps what was right in view. The link and
+    // the balance do not depend on it: each says so when it could not be read.
     const bool failed = vm->pageLoadFailed() && !vm->profileKnown();
     if (vm->pageLoadFailed())
         parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
@@ -375,8 +376,8 @@ void MoreCompact::sync()
     // Hidden before they have a parent; never shown here, which would open
     // each as a window of its own.
     if (failed) {
-        admission->hide();
-        creditsCard->hide();
+        profile->hide();
+        band->setWholeCard(true);
     }
     QList<QWidget *> cards = {admission, colleague, creditsCard, heading, settings, logout, deleteRow};
     if (!vm->versionText().isEmpty()) {

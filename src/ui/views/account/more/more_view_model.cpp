@@ -100,11 +100,23 @@ core::Task<> MoreViewModel::_fetch()
     const core::AliveToken::Guard alive = aliveGuard();
     AuthService &auth = core::locator().get<AuthService>();
 
-    // 1. Who is signed in: without the profile the page has no one to show.
-    const models::UserProfileDto profile = co_await auth.myProfile();
+    // 1. Who is signed in. Without the profile the page shows no one, and
+    // says so; the link, the balance and the rest do not depend on it.
+    std::optional<models::UserProfileDto> profile;
+    std::exception_ptr profileFailure;
+    try {
+        profile = co_await auth.myProfile();
+    } catch (...) {
+        profileFailure = std::current_exception();
+    }
     if (!alive)
         co_return;
-    _profile = profile;
+    if (profile) {
+        _profile = profile;
+        _profileKnown = true;
+        _email = profile->email().value_or(QString());
+        _photoUrl = auth.photoUrl();
+    }
 
     // 2-3. The therapist's own record in the directory, walked page by page
     // (a practice beyond the first page is still found). Only the specialty,
@@ -113,9 +125,6 @@ core::Task<> MoreViewModel::_fetch()
     if (!alive)
         co_return;
 
-    // 4. Who is signed in.
-    _email = profile.email().value_or(QString());
-    _photoUrl = auth.photoUrl();
     _pendingRequests = 0;
     notifyListeners();
 
@@ -130,8 +139,9 @@ core::Task<> MoreViewModel::_fetch()
     if (recordRead && !_own) {
         _verified = false;
         _staffUnread = false;
-        _profileKnown = true;
         notifyListeners();
+        if (profileFailure)
+            std::rethrow_exception(profileFailure);
         co_return;
     }
     co_await _readStaff();
@@ -161,8 +171,9 @@ core::Task<> MoreViewModel::_fetch()
             co_return;
         _formularios.clear();
     }
-    _profileKnown = true;
     notifyListeners();
+    if (profileFailure)
+        std::rethrow_exception(profileFailure);
 }
 
 void MoreViewModel::_applyWho()

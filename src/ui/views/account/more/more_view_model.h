@@ -58,7 +58,7 @@ public:
     core::Task<> load();
     core::Task<> refresh();
     QString pageLoadKey() const override { return contentKey(); }
-    // A load has completed once: the profile, link and balance shown are the
+    // Who is signed in was read once: her name and e-mail shown are the
     // account's, and a later failed reload keeps them in view beside its error.
     bool profileKnown() const { return _profileKnown; }
     core::Task<> reload() override { return refresh(); }

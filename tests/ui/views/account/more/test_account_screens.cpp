@@ -20,6 +20,7 @@
 #include "ui/views/account/idioma/idioma_view.h"
 #include "ui/views/account/idioma/idioma_view_model.h"
 #include "ui/views/account/more/more_desktop_layout.h"
+#include "ui/views/account/more/more_parts.h"
 #include "ui/views/account/more/more_view.h"
 #include "ui/views/account/more/more_view_model.h"
 #include "ui/widgets/common/desktop_page_header.h"
@@ -365,6 +366,48 @@ private slots:
         QVERIFY(visible(QStringLiteral("more-creditos-saldo")));
         QVERIFY(!visible(QStringLiteral("more-record-unread")));
         QVERIFY_GEOMETRY(page.get());
+    }
+
+    // Who is signed in could not be read: the page says so over the cards
+    // and shows no name; the link, the balance and every entry stand.
+    void aProfileFailingLeavesTheLinkAndTheBalance_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aProfileFailingLeavesTheLinkAndTheBalance()
+    {
+        QFETCH(bool, desktop);
+        AccountRig rig;
+        rig.faults().status("/api/account/my-profile", 500, 20);
+        MoreViewModel vm;
+        runSync(vm.load());
+        QVERIFY(vm.pageLoadFailed());
+        std::unique_ptr<QWidget> page;
+        if (desktop)
+            page = std::make_unique<MoreDesktopLayout>(&vm);
+        else
+            page = std::make_unique<MoreCompact>(&vm);
+        showScreen(page.get(), desktop ? QSize(1280, 900) : QSize(420, 1400));
+        QCoreApplication::processEvents();
+        const auto visible = [&page](const char *name) {
+            for (QWidget *widget : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (widget->isVisibleTo(page.get()))
+                    return true;
+            return false;
+        };
+        QVERIFY(visible("more-load-error"));
+        QVERIFY(!visible("more-display-name"));
+        // Alone in its card, the link's band rounds all four corners.
+        if (!desktop)
+            QVERIFY(page->findChild<MoreAdmissionBand *>()->wholeCard());
+        for (const char *key : {"more-admission-link", "more-share-intake", "more-creditos-saldo", "more-general",
+                                "more-logout", "more-delete-account"})
+            QVERIFY2(visible(key), key);
+        QVERIFY_GEOMETRY(page.get());
+        QVERIFY(!saveScreen(page.get(), QStringLiteral("more-profile-unread-") + (desktop ? "desktop" : "compact"))
+                     .isEmpty());
     }
 
     void desktopHubLinesAndGeometry_data() { addScreenRows(); }

@@ -194,16 +194,24 @@ private slots:
         QCOMPARE(rig.count("GET", "/api/app/staff/me"), 0);
     }
 
-    void profileFailingEndsTheLoadWithAnError()
+    // The profile failing: the page says who is signed in could not be
+    // read, and reads the rest, which does not depend on it.
+    void profileFailingTakesOnlyWhoIsSignedIn()
     {
         AccountRig rig;
-        rig.faults().status("/api/account/my-profile", 500);
+        rig.faults().status("/api/account/my-profile", 500, 20);
         MoreViewModel model;
         runSync(model.load());
         QVERIFY(model.hasErrorFor(MoreViewModel::contentKey()));
         QVERIFY(!model.busy(MoreViewModel::contentKey()));
-        QCOMPARE(model.displayName(), QStringLiteral("Nombre del terapeuta"));
-        QCOMPARE(rig.count("GET", "/api/app/creditos/mios"), 0);
+        QVERIFY(!model.profileKnown());
+        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+        QCOMPARE(model.saldoCreditosLabel(), QStringLiteral("7,5"));
+        QVERIFY(!model.recordUnread() && !model.staffUnread() && !model.creditsUnread());
+        rig.faults().clear();
+        runSync(model.refresh());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
     }
 
     void previewFillsTheBookingFlow()
