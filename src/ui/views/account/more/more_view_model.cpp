@@ -125,7 +125,6 @@ core::Task<> MoreViewModel::_fetch()
     if (!alive)
         co_return;
 
-    _pendingRequests = 0;
     notifyListeners();
 
     // 5. The balance; without it the hub still loads.
@@ -137,6 +136,7 @@ core::Task<> MoreViewModel::_fetch()
     // directory that answered without her record leaves them as they were; one
     // that could not be read decides nothing.
     if (recordRead && !_own) {
+        _pendingRequests = 0;
         _verified = false;
         _staffUnread = false;
         notifyListeners();
@@ -167,9 +167,9 @@ core::Task<> MoreViewModel::_fetch()
             co_return;
         _formularios = forms;
     } catch (...) {
+        // The forms read before stay: none read is not "no forms".
         if (!alive)
             co_return;
-        _formularios.clear();
     }
     notifyListeners();
     if (profileFailure)
