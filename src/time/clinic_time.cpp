@@ -26,6 +26,7 @@ struct ClinicTimeState {
     bool initialized = false;
     QTimeZone location;
     QString locationId;
+    bool zoneRead = false;
     const core::Clock *clock = nullptr;
     const platform::DeviceZone *deviceZone = nullptr;
     std::unique_ptr<core::BoolNotifier> preferDeviceLocal;
@@ -314,14 +315,28 @@ void ClinicTime::ensureInitialized()
 void ClinicTime::setTimeZoneId(const QString &zoneId)
 {
     ensureInitialized();
+    ClinicTimeState &s = state();
     const QString id = zoneId.trimmed();
-    if (id.isEmpty())
+    if (id.isEmpty()) {
+        // The professional names no zone: the clinic's is the default one.
+        s.zoneRead = true;
         return;
+    }
     if (const auto zone = knownZone(id)) {
-        ClinicTimeState &s = state();
         s.location = *zone;
         s.locationId = id;
+        s.zoneRead = true;
     }
+}
+
+bool ClinicTime::timeZoneRead()
+{
+    return state().zoneRead;
+}
+
+void ClinicTime::forgetTimeZoneRead()
+{
+    state().zoneRead = false;
 }
 
 QString ClinicTime::timeZoneId()
@@ -579,6 +594,7 @@ void ClinicTime::resetForTests()
     s.initialized = false;
     s.location = QTimeZone();
     s.locationId.clear();
+    s.zoneRead = false;
     s.clock = nullptr;
     s.deviceZone = nullptr;
     core::setInstantParser({});

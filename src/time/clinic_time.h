@@ -41,6 +41,13 @@ public:
     // Makes `zoneId` (trimmed) the clinic zone when it names a known zone;
     // empty, null and unknown names leave the zone as it was.
     static void setTimeZoneId(const QString &zoneId);
+    // A professional's zone reached this run (a record that names none
+    // leaves the default as the clinic's): times placed in the clinic zone
+    // are the clinic's, not a guess. An unknown name reads nothing.
+    static bool timeZoneRead();
+    // Signing out: the zone stays in force, but is no longer taken as read
+    // for the account that signs in next.
+    static void forgetTimeZoneRead();
     // The clinic zone's IANA name ("America/Montevideo" before initialisation).
     static QString timeZoneId();
     // The place part of the zone name: "America/Argentina/Buenos_Aires" gives "Buenos Aires".

@@ -33,8 +33,10 @@ private:
     QDate _date;
 };
 
-// Level of a day in the month views; screens pick labels and colours by this order.
-enum class DayAvailability { available, limited, scarce, disabled };
+// Level of a day in the month views; screens pick labels and colours by this
+// order. `unknown`: the day's availability could not be read; it is drawn
+// plain, neither free nor closed.
+enum class DayAvailability { available, limited, scarce, disabled, unknown };
 
 // Booking cadences as the server numbers them.
 enum Cadence : int { once = 0, weekly = 1, everyTwoWeeks = 2, monthlyByWeekday = 3 };

@@ -95,6 +95,27 @@ core::Task<> StaffAgendaService::loadProfile()
     emit changed();
 }
 
+core::Task<> StaffAgendaService::loadProfileForZone()
+{
+    std::exception_ptr failure;
+    try {
+        co_await loadProfile();
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!failure || ClinicTime::timeZoneRead())
+        co_return;
+    std::optional<models::ProfessionalDto> record;
+    try {
+        // Sets the clinic zone from the record it finds.
+        record = co_await _api.getCurrentProfessional();
+    } catch (...) {
+        record.reset();
+    }
+    if (!record || !ClinicTime::timeZoneRead())
+        std::rethrow_exception(failure);
+}
+
 core::Task<> StaffAgendaService::loadAgenda(QDateTime from, QDateTime to)
 {
     // Rows that keep the answer and read what they do not sort by on demand:

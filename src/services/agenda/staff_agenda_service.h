@@ -70,6 +70,12 @@ public:
 
     // ---- Loading -----------------------------------------------------------------
     core::Task<> loadProfile();
+    // The staff profile, for a page that needs of it only the clinic's zone
+    // to place its times (the agenda, the booking requests). When it cannot
+    // be read, a zone read earlier in this run stands, or else the
+    // directory's record of the professional names it; the profile's failure
+    // goes on only when neither gives the zone.
+    core::Task<> loadProfileForZone();
     core::Task<> loadAgenda(QDateTime from, QDateTime to);
     // The weekly schedule, then the blocks; one notification at the end. When
     // the blocks fail, the new schedule stays without a notification.

@@ -25,6 +25,7 @@
 #include "services/shell/crash_reporting_service.h"
 #include "services/account/push_notification_service.h"
 #include "services/session/windows_google_auth_service.h"
+#include "time/clinic_time.h"
 
 #include <QLoggingCategory>
 #include <QMetaObject>
@@ -425,6 +426,8 @@ void AuthService::endStorageTurn()
 void AuthService::forgetAccountState()
 {
     core::ServiceLocator &locator = core::locator();
+    // The clinic's zone stays in force, but is not the next account's.
+    ClinicTime::forgetTimeZoneRead();
     if (locator.isCreated<ChatStateService>())
         locator.get<ChatStateService>().clear();
     if (locator.isCreated<StaffAgendaService>())

@@ -35,6 +35,7 @@ std::optional<QColor> levelColour(DayAvailability level, const AppPalette &palet
     case DayAvailability::scarce:
         return palette.danger;
     case DayAvailability::disabled:
+    case DayAvailability::unknown:
         return std::nullopt;
     }
     return std::nullopt;

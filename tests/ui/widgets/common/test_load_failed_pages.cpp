@@ -99,7 +99,7 @@ const QMap<QString, PageCase> &pages()
           [](TodayRig &) { return new PatientsView; }}},
         {QStringLiteral("cuenta"),
          {"/api/account/my-profile", QStringLiteral("more-load-error"),
-          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("disponibles")},
+          {QStringLiteral("Nombre del terapeuta"), QStringLiteral("0 disponibles")},
           [](TodayRig &) { return new MoreView; }}},
         {QStringLiteral("hoy"),
          {"/api/app/reservation", QStringLiteral("today-error"),
@@ -119,8 +119,10 @@ const QMap<QString, PageCase> &pages()
           {QStringLiteral("0 pendientes"), QStringLiteral("Pendientes · 0"), QStringLiteral("Nombre del paciente"),
            QStringLiteral("Todavía no hay respuestas del formulario")},
           [](TodayRig &) { return new BookingRequestView; }}},
+        // The recorded sessions the appointments are joined with (one request
+        // a load): the profile and the availability take only what depends on them.
         {QStringLiteral("agenda"),
-         {"/api/app/staff/me", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
+         {"/api/app/sesiones", QStringLiteral("agenda-load-failed"), {QStringLiteral("0 sesiones")},
           [](TodayRig &) { return new AgendaView; }}},
         // Loaded weeks are kept: another week is what loads anew.
         {QStringLiteral("disponibilidad"),

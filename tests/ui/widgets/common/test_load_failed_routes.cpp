@@ -18,6 +18,7 @@
 #include "core/snackbar_service.h"
 #include "dev_server.h"
 #include "support/every_screen.h"
+#include "support/geometry_check.h"
 #include "support/person_walk.h"
 #include "support/run_sync.h"
 #include "support/running_program.h"
@@ -26,6 +27,7 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/reload_failed_bar.h"
+#include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
 #include <QRegularExpression>
@@ -416,6 +418,102 @@ private slots:
             faults << QStringLiteral("asked: ") + asked.join(QStringLiteral(", "));
         }
         QVERIFY2(faults.isEmpty(), qPrintable(faults.join(QStringLiteral("; "))));
+    }
+
+    // One read among several failing (500, an answer that cannot be read,
+    // the connection dropped): the page loads with what did not depend on
+    // it, in both layouts, says of what did that it could not be read where
+    // that part stands ("" where nothing shown depends on it), and its
+    // "Reintentar" reads it once the server answers.
+    void aSideReadFailingLeavesTheRestOfThePage_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<QByteArray>("read");
+        QTest::addColumn<QString>("desktopLine");
+        QTest::addColumn<QString>("compactLine");
+        struct Row {
+            const char *route;
+            const char *read;
+            const char *desktop;
+            const char *compact;
+        };
+        // The compact agenda's week strip shows nothing the availability decides.
+        const QList<Row> rows{{"/agenda-view", "/api/app/staff/availability", "agenda-availability-unread", ""},
+                              {"/agenda-view", "/api/app/staff/blocks", "agenda-availability-unread", ""},
+                              {"/agenda-view", "/api/app/staff/me", "", ""},
+                              {"/booking-request-view", "/api/app/staff/me", "", ""},
+                              {"/more-view", "/api/app/professional", "more-record-unread", "more-record-unread"},
+                              {"/more-view", "/api/app/staff/me", "more-staff-unread", "more-staff-unread-message"},
+                              {"/more-view", "/api/app/creditos/mios", "more-creditos-unread", "more-creditos-unread"}};
+        for (const Row &row : rows)
+            for (const char *fault : {"500", "unreadable", "dropped"})
+                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(row.route),
+                                                                        QString::fromLatin1(row.read),
+                                                                        QString::fromLatin1(fault))))
+                    << QString::fromLatin1(row.route) << QByteArray(row.read) << QString::fromLatin1(row.desktop)
+                    << QString::fromLatin1(row.compact);
+    }
+
+    void aSideReadFailingLeavesTheRestOfThePage()
+    {
+        QFETCH(QString, path);
+        QFETCH(QByteArray, read);
+        QFETCH(QString, desktopLine);
+        QFETCH(QString, compactLine);
+        const QString fault = QString::fromLatin1(QTest::currentDataTag()).section(QLatin1Char(' '), -1);
+        RunningProgram *program = programFor(devdemo::therapistEmail);
+        QVERIFY(program);
+        std::optional<ScreenToOpen> screen;
+        for (const ScreenToOpen &one :
+             testing_support::screensToOpen(*program, testing_support::ScreenRecords::demoPractice))
+            if (one.path == path)
+                screen = one;
+        QVERIFY(screen);
+        DevServer &server = program->server();
+        QVERIFY(program->open(QStringLiteral("/idioma-view")));
+        resizeTo(*program, 1280);
+        constexpr int times = 100'000;
+        if (fault == u"500")
+            server.faults().status(read, 500, times);
+        else if (fault == u"unreadable")
+            server.faults().answerNext(read, DevReply::text(200, "{\"sin cerrar\": [", "application/json"), times);
+        else
+            server.faults().drop(read, times);
+        server.clearRequests();
+        QVERIFY(program->open(screen->path, screen->arguments));
+        settle(*program);
+        QVERIFY(!server.requestsTo(read).isEmpty());
+        const auto visibleOn = [](QWidget *page, const QString &name) -> QWidget * {
+            for (QWidget *widget : page->findChildren<QWidget *>(name))
+                if (widget->isVisibleTo(page))
+                    return widget;
+            return nullptr;
+        };
+        for (const int width : {1280, 420}) {
+            resizeTo(*program, width);
+            QWidget *page = program->navigation().currentPage();
+            QVERIFY(page);
+            const QString where = width > 840 ? QStringLiteral("desktop") : QStringLiteral("compact");
+            for (LoadFailedNotice *notice : page->findChildren<LoadFailedNotice *>())
+                QVERIFY2(!notice->isVisibleTo(page), qPrintable(where + QStringLiteral(": the whole page failed")));
+            const QString line = width > 840 ? desktopLine : compactLine;
+            if (!line.isEmpty())
+                QVERIFY2(visibleOn(page, line), qPrintable(where + QStringLiteral(": no ") + line));
+            QVERIFY_GEOMETRY(page);
+        }
+        if (desktopLine.isEmpty())
+            return;
+        // Once the server answers, "Reintentar" reads the part again.
+        resizeTo(*program, 1280);
+        server.faults().clear();
+        QWidget *page = program->navigation().currentPage();
+        auto *retry = qobject_cast<TapSurface *>(visibleOn(page, desktopLine + QStringLiteral("-retry")));
+        QVERIFY(retry);
+        QVERIFY(retry->tap());
+        QVERIFY(testing_support::spinUntil([&] {
+            QWidget *now = program->navigation().currentPage();
+            return now && !visibleOn(now, desktopLine);
+        }));
     }
 };
 

@@ -20,6 +20,7 @@
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
 #include "ui/widgets/templates/widget_slot.h"
@@ -76,8 +77,9 @@ void MoreDesktopLayout::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    // A profile that did not load shows no name, link or balance it does not
-    // know; after a good load, a failed reload keeps what was right in view.
+    // A profile that did not load shows no name it does not know; after a
+    // good load, a failed reload keeps what was right in view. The link and
+    // the balance do not depend on it: each says so when it could not be read.
     const bool failed = vm->pageLoadFailed() && !vm->profileKnown();
     if (vm->pageLoadFailed())
         parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
@@ -93,7 +95,15 @@ void MoreDesktopLayout::sync()
     auto *name = new TextLine(vm->displayName(), AppDesktopText::headingLg(), PaletteRole::text);
     name->setObjectName(QStringLiteral("more-display-name"));
     QList<QWidget *> who = {name};
-    if (!vm->specialty().isEmpty())
+    if (vm->recordUnread())
+        who << partFailure(
+            MoreViewModel::recordUnreadText(),
+            [guard] {
+                if (guard)
+                    core::spawn(guard->retryRecord(), "MoreDesktop.retryRecord");
+            },
+            vm->busy(MoreViewModel::recordKey()), QStringLiteral("more-record-unread"), true);
+    else if (!vm->specialty().isEmpty())
         who << new TextLine(vm->specialty(), AppDesktopText::body(), PaletteRole::textMuted);
     if (!vm->email().isEmpty())
         who << new TextLine(vm->email(), AppDesktopText::meta(), PaletteRole::textMuted);
@@ -187,7 +197,18 @@ void MoreDesktopLayout::sync()
     // Without a public link yet (an application in review) the card says so,
     // and offers nothing to copy or share.
     QWidget *linkPart = linkField;
-    if (!vm->hasAdmissionLink()) {
+    if (vm->staffUnread()) {
+        // The link is not known: nothing to copy or share.
+        delete linkField;
+        delete receiving;
+        linkPart = partFailure(
+            MoreViewModel::staffUnreadText(),
+            [guard] {
+                if (guard)
+                    core::spawn(guard->retryStaff(), "MoreDesktop.retryStaff");
+            },
+            vm->busy(MoreViewModel::staffKey()), QStringLiteral("more-staff-unread"), true);
+    } else if (!vm->hasAdmissionLink()) {
         auto *pending = new TextLine(MoreViewModel::admissionLinkPendingText(), AppDesktopText::body(),
                                      PaletteRole::textMuted);
         pending->setObjectName(QStringLiteral("more-admission-pending"));
@@ -220,11 +241,25 @@ void MoreDesktopLayout::sync()
     const QString consumed = QString::number(vm->consumedPercentage()) + QStringLiteral(" % consumido del último pack");
     auto *bar = new MoreProgressBar(vm->consumedPercentage() / 100.0);
     bar->setAccessibleName(consumed);
-    auto *creditsBody = column({creditsHeader, balance, bar, new TextLine(consumed, AppDesktopText::meta(),
-                                                                          PaletteRole::textMuted)},
-                               10);
+    QList<QWidget *> creditsParts{creditsHeader, balance, bar,
+                                  new TextLine(consumed, AppDesktopText::meta(), PaletteRole::textMuted)};
+    if (vm->creditsUnread()) {
+        // No balance is shown that was never read.
+        for (QWidget *part : creditsParts.mid(1))
+            delete part;
+        creditsParts = {creditsHeader};
+    }
+    auto *creditsBody = column(creditsParts, 10);
     for (QWidget *child : creditsBody->findChildren<QWidget *>())
         child->setAttribute(Qt::WA_TransparentForMouseEvents);
+    if (vm->creditsUnread())
+        creditsBody->layout()->addWidget(partFailure(
+            MoreViewModel::creditsUnreadText(),
+            [guard] {
+                if (guard)
+                    core::spawn(guard->retryCredits(), "MoreDesktop.retryCredits");
+            },
+            vm->busy(MoreViewModel::creditsKey()), QStringLiteral("more-creditos-unread"), true));
     auto *creditsCard = new AppCard({.child = creditsBody, .onTap = [guard] {
                                          if (guard)
                                              guard->openMiSuscripcion();
@@ -252,16 +287,10 @@ void MoreDesktopLayout::sync()
 
     // Hidden before they have a parent; never shown here, which would open
     // each as a window of its own.
-    if (failed) {
+    if (failed)
         profileCard->hide();
-        admissionCard->hide();
-        creditsCard->hide();
-    }
-    // Without a profile the cards that need none take the first column, so the page does not open on a gap.
-    auto *columns = new DesktopColumns({.first = failed ? column({profileCard, admissionCard, comunidad, invite}, 12)
-                                                        : column({profileCard, admissionCard}, 16),
-                                        .second = failed ? column({creditsCard}, 12)
-                                                         : column({creditsCard, comunidad, invite}, 12),
+    auto *columns = new DesktopColumns({.first = column({profileCard, admissionCard}, 16),
+                                        .second = column({creditsCard, comunidad, invite}, 12),
                                         .firstFlex = 9,
                                         .secondFlex = 5,
                                         .firstMinWidth = 520,

@@ -57,6 +57,12 @@ MoreAdmissionBand::MoreAdmissionBand(QWidget *child, double cornerRadius, QWidge
     layout->addWidget(child);
 }
 
+void MoreAdmissionBand::setWholeCard(bool whole)
+{
+    _wholeCard = whole;
+    update();
+}
+
 void MoreAdmissionBand::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);
@@ -64,6 +70,11 @@ void MoreAdmissionBand::paintEvent(QPaintEvent *)
     const QRectF box = rect().toRectF();
     const double r = std::min({_radius, box.width() / 2, box.height() / 2});
     QPainterPath shape;
+    if (_wholeCard) {
+        shape.addRoundedRect(box, r, r);
+        painter.fillPath(shape, AppPalette::current().primary);
+        return;
+    }
     shape.moveTo(box.topLeft());
     shape.lineTo(box.topRight());
     shape.lineTo(box.right(), box.bottom() - r);

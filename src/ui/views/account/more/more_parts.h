@@ -48,12 +48,17 @@ class APP_EXPORT MoreAdmissionBand : public QWidget
 public:
     MoreAdmissionBand(QWidget *child, double cornerRadius, QWidget *parent = nullptr);
     double cornerRadius() const { return _radius; }
+    // Nothing stands above it in the card (who is signed in could not be
+    // read): its upper corners follow the card's too.
+    void setWholeCard(bool whole);
+    bool wholeCard() const { return _wholeCard; }
 
 protected:
     void paintEvent(QPaintEvent *event) override;
 
 private:
     double _radius;
+    bool _wholeCard = false;
 };
 
 // A full-width button in the surface colour, standing on a primary band.

@@ -13,6 +13,7 @@
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/layout_host.h"
 #include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/reload_key.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -136,8 +137,9 @@ void MoreCompact::sync()
     MoreViewModel *vm = _vm;
     QPointer<MoreViewModel> guard(vm);
     QList<QWidget *> parts;
-    // A profile that did not load shows no name, link or balance it does not
-    // know; after a good load, a failed reload keeps what was right in view.
+    // A profile that did not load shows no name it does not know; after a
+    // good load, a failed reload keeps what was right in view. The link and
+    // the balance do not depend on it: each says so when it could not be read.
     const bool failed = vm->pageLoadFailed() && !vm->profileKnown();
     if (vm->pageLoadFailed())
         parts << new LoadFailedNotice(vm, {.name = QStringLiteral("more-load-error"),
@@ -167,7 +169,15 @@ void MoreCompact::sync()
     auto *who = new QVBoxLayout;
     who->setSpacing(2);
     who->addLayout(nameRow);
-    if (!vm->specialty().isEmpty())
+    if (vm->recordUnread())
+        who->addWidget(partFailure(
+            MoreViewModel::recordUnreadText(),
+            [guard] {
+                if (guard)
+                    core::spawn(guard->retryRecord(), "MoreView.retryRecord");
+            },
+            vm->busy(MoreViewModel::recordKey()), QStringLiteral("more-record-unread"), false));
+    else if (!vm->specialty().isEmpty())
         who->addWidget(new TextLine(vm->specialty(), AppTextStyles::meta(), PaletteRole::textMuted));
     if (!vm->email().isEmpty())
         who->addWidget(new TextLine(vm->email(), AppTextStyles::meta(), PaletteRole::textMuted));
@@ -214,7 +224,24 @@ void MoreCompact::sync()
     // Without a public link yet (an application in review) the band says so,
     // and offers nothing to copy or share.
     QList<QWidget *> bandParts{caption, link, statusRow, share, preview};
-    if (!vm->hasAdmissionLink()) {
+    if (vm->staffUnread()) {
+        // The link is not known: the band says so, with "Reintentar" where
+        // "Compartir" stands, and offers nothing to copy or share.
+        auto *unread = new TextLine(MoreViewModel::staffUnreadText(), AppTextStyles::body(), PaletteRole::onPrimary);
+        unread->setObjectName(QStringLiteral("more-staff-unread-message"));
+        const bool retrying = vm->busy(MoreViewModel::staffKey());
+        auto *retry = new MoreOnPrimaryButton(
+            retrying ? QStringLiteral("Reintentando…") : QStringLiteral("Reintentar"), LucideIcons::refreshCw,
+            retrying ? std::function<void()>() : std::function<void()>([guard] {
+                if (guard)
+                    core::spawn(guard->retryStaff(), "MoreView.retryStaff");
+            }));
+        retry->setObjectName(QStringLiteral("more-staff-unread-retry"));
+        delete link;
+        delete statusRow;
+        delete share;
+        bandParts = {caption, unread, retry, preview};
+    } else if (!vm->hasAdmissionLink()) {
         auto *pending = new TextLine(MoreViewModel::admissionLinkPendingText(), AppTextStyles::body(),
                                      PaletteRole::onPrimary);
         pending->setObjectName(QStringLiteral("more-admission-pending"));
@@ -254,11 +281,24 @@ void MoreCompact::sync()
                       {QStringLiteral(" disponibles"), AppTextStyles::body(), PaletteRole::textMuted}});
     credits->setObjectName(QStringLiteral("more-creditos-saldo"));
     const QString consumed = QString::number(vm->consumedPercentage()) + QStringLiteral(" % consumido del último pack");
+    QList<QWidget *> creditsParts{new TextLine(QStringLiteral("Mis créditos"), AppTextStyles::label()), credits,
+                                  new MoreProgressBar(vm->consumedPercentage() / 100.0),
+                                  new TextLine(consumed, AppTextStyles::meta(), PaletteRole::textMuted)};
+    if (vm->creditsUnread()) {
+        // No balance is shown that was never read.
+        for (QWidget *part : creditsParts.mid(1))
+            delete part;
+        creditsParts = {creditsParts.first(),
+                        partFailure(
+                            MoreViewModel::creditsUnreadText(),
+                            [guard] {
+                                if (guard)
+                                    core::spawn(guard->retryCredits(), "MoreView.retryCredits");
+                            },
+                            vm->busy(MoreViewModel::creditsKey()), QStringLiteral("more-creditos-unread"), false)};
+    }
     auto *creditsCard = new AppCard(
-        {.child = column({new TextLine(QStringLiteral("Mis créditos"), AppTextStyles::label()), credits,
-                          new MoreProgressBar(vm->consumedPercentage() / 100.0),
-                          new TextLine(consumed, AppTextStyles::meta(), PaletteRole::textMuted)},
-                         8),
+        {.child = column(creditsParts, 8),
          .onTap = [guard] {
              if (guard)
                  guard->openMiSuscripcion();
@@ -336,8 +376,8 @@ void MoreCompact::sync()
     // Hidden before they have a parent; never shown here, which would open
     // each as a window of its own.
     if (failed) {
-        admission->hide();
-        creditsCard->hide();
+        profile->hide();
+        band->setWholeCard(true);
     }
     QList<QWidget *> cards = {admission, colleague, creditsCard, heading, settings, logout, deleteRow};
     if (!vm->versionText().isEmpty()) {

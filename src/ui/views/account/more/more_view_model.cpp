@@ -99,58 +99,54 @@ core::Task<> MoreViewModel::_fetch()
 {
     const core::AliveToken::Guard alive = aliveGuard();
     AuthService &auth = core::locator().get<AuthService>();
-    BookingApiService &booking = core::locator().get<BookingApiService>();
 
-    // 1-3. The profile, and the therapist's own record in the directory,
-    // walked page by page (a practice beyond the first page is still found).
-    const models::UserProfileDto profile = co_await auth.myProfile();
+    // 1. Who is signed in. Without the profile the page shows no one, and
+    // says so; the link, the balance and the rest do not depend on it.
+    std::optional<models::UserProfileDto> profile;
+    std::exception_ptr profileFailure;
+    try {
+        profile = co_await auth.myProfile();
+    } catch (...) {
+        profileFailure = std::current_exception();
+    }
     if (!alive)
         co_return;
-    const std::optional<models::ProfessionalDto> own = co_await booking.getCurrentProfessional();
+    if (profile) {
+        _profile = profile;
+        _profileKnown = true;
+        _email = profile->email().value_or(QString());
+        _photoUrl = auth.photoUrl();
+    }
+
+    // 2-3. The therapist's own record in the directory, walked page by page
+    // (a practice beyond the first page is still found). Only the specialty,
+    // and the name when the profile has none, depend on it.
+    const bool recordRead = co_await _readRecord();
     if (!alive)
         co_return;
 
-    // 4. Who is signed in.
-    _displayName = displayNameOf(profile, own);
-    _specialty = own ? own->specialty().value_or(QString()) : QString();
-    _email = profile.email().value_or(QString());
-    _photoUrl = auth.photoUrl();
-    _pendingRequests = 0;
-    _verified = false;
     notifyListeners();
 
     // 5. The balance; without it the hub still loads.
-    try {
-        const models::MisCreditosDto creditos = co_await core::locator().get<CreditosApiService>().getMios();
-        if (!alive)
-            co_return;
-        _creditBalance = creditos.saldo();
-        _consumedPercentage = CreditosFormat::porcentajeConsumido(creditos.consumidos(), creditos.totalCargado());
-    } catch (...) {
-        if (!alive)
-            co_return;
-        _creditBalance = 0.0;
-        _consumedPercentage = 0;
-    }
-
-    // 6. The public profile, the requests waiting and the intake forms.
-    if (!own) {
-        _profileKnown = true;
-        co_return;
-    }
-    const core::Json staff = co_await booking.staffMe();
+    co_await _readCredits();
     if (!alive)
         co_return;
-    _slug = staffText(staff, "slug");
-    _verified = staff.is_object() && staff.contains("isVerified") && staff["isVerified"].is_boolean()
-                && staff["isVerified"].get<bool>();
-    _slotDuration.reset();
-    if (staff.is_object() && staff.contains("slotDurationMinutes") && staff["slotDurationMinutes"].is_number()) {
-        const double minutes = staff["slotDurationMinutes"].get<double>();
-        if (std::isfinite(minutes) && minutes > 0 && minutes < 1e6)
-            _slotDuration = int(std::trunc(minutes));
+
+    // 6. The public profile, the requests waiting and the intake forms. A
+    // directory that answered without her record leaves them as they were; one
+    // that could not be read decides nothing.
+    if (recordRead && !_own) {
+        _pendingRequests = 0;
+        _verified = false;
+        _staffUnread = false;
+        notifyListeners();
+        if (profileFailure)
+            std::rethrow_exception(profileFailure);
+        co_return;
     }
-    notifyListeners();
+    co_await _readStaff();
+    if (!alive)
+        co_return;
 
     // Only their count depends on the pending requests: failing, they leave
     // the hub standing and the count as it was.
@@ -171,12 +167,147 @@ core::Task<> MoreViewModel::_fetch()
             co_return;
         _formularios = forms;
     } catch (...) {
+        // The forms read before stay: none read is not "no forms".
         if (!alive)
             co_return;
-        _formularios.clear();
     }
-    _profileKnown = true;
     notifyListeners();
+    if (profileFailure)
+        std::rethrow_exception(profileFailure);
+}
+
+void MoreViewModel::_applyWho()
+{
+    if (!_profile)
+        return;
+    _displayName = displayNameOf(*_profile, _recordRead ? _own : std::nullopt);
+    if (_recordRead)
+        _specialty = _own ? _own->specialty().value_or(QString()) : QString();
+    else
+        _specialty.clear();
+}
+
+core::Task<bool> MoreViewModel::_readRecord()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    std::optional<models::ProfessionalDto> own;
+    bool read = true;
+    try {
+        own = co_await core::locator().get<BookingApiService>().getCurrentProfessional();
+    } catch (...) {
+        read = false;
+    }
+    if (!alive)
+        co_return false;
+    if (read) {
+        _own = own;
+        _recordRead = true;
+    }
+    _recordUnread = !_recordRead;
+    _applyWho();
+    notifyListeners();
+    co_return read;
+}
+
+core::Task<bool> MoreViewModel::_readStaff()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    std::optional<core::Json> staff;
+    try {
+        staff = co_await core::locator().get<BookingApiService>().staffMe();
+    } catch (...) {
+        staff.reset();
+    }
+    if (!alive)
+        co_return false;
+    if (staff) {
+        _staffRead = true;
+        _slug = staffText(*staff, "slug");
+        _verified = staff->is_object() && staff->contains("isVerified") && (*staff)["isVerified"].is_boolean()
+                    && (*staff)["isVerified"].get<bool>();
+        _slotDuration.reset();
+        if (staff->is_object() && staff->contains("slotDurationMinutes")
+            && (*staff)["slotDurationMinutes"].is_number()) {
+            const double minutes = (*staff)["slotDurationMinutes"].get<double>();
+            if (std::isfinite(minutes) && minutes > 0 && minutes < 1e6)
+                _slotDuration = int(std::trunc(minutes));
+        }
+    }
+    _staffUnread = !_staffRead;
+    notifyListeners();
+    co_return staff.has_value();
+}
+
+core::Task<bool> MoreViewModel::_readCredits()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    std::optional<models::MisCreditosDto> creditos;
+    try {
+        creditos = co_await core::locator().get<CreditosApiService>().getMios();
+    } catch (...) {
+        creditos.reset();
+    }
+    if (!alive)
+        co_return false;
+    if (creditos) {
+        _creditsRead = true;
+        _creditBalance = creditos->saldo();
+        _consumedPercentage = CreditosFormat::porcentajeConsumido(creditos->consumidos(), creditos->totalCargado());
+    }
+    // A balance never read is not 0: the card says it could not be read.
+    _creditsUnread = !_creditsRead;
+    notifyListeners();
+    co_return creditos.has_value();
+}
+
+void MoreViewModel::_startRetry(const QString &key)
+{
+    setBusyFor(key, true);
+    notifyListeners();
+}
+
+void MoreViewModel::_endRetry(const QString &key, bool read, const QString &failedAgain)
+{
+    setBusyFor(key, false);
+    notifyListeners();
+    if (!read)
+        tellOnPage(failedAgain);
+}
+
+core::Task<> MoreViewModel::retryRecord()
+{
+    const QString key = recordKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    _startRetry(key);
+    const bool read = co_await _readRecord();
+    if (alive)
+        _endRetry(key, read, QStringLiteral("Todavía no se pudieron cargar tus datos profesionales."));
+}
+
+core::Task<> MoreViewModel::retryStaff()
+{
+    const QString key = staffKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    _startRetry(key);
+    const bool read = co_await _readStaff();
+    if (alive)
+        _endRetry(key, read, QStringLiteral("Todavía no se pudo cargar tu perfil público."));
+}
+
+core::Task<> MoreViewModel::retryCredits()
+{
+    const QString key = creditsKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    _startRetry(key);
+    const bool read = co_await _readCredits();
+    if (alive)
+        _endRetry(key, read, QStringLiteral("Todavía no se pudieron cargar tus créditos."));
 }
 
 QString MoreViewModel::displayNameOf(const models::UserProfileDto &profile,

@@ -34,6 +34,10 @@ public:
 
     static QString contentKey() { return QStringLiteral("content"); }
     static QString deleteAccountKey() { return QStringLiteral("deleteAccount"); }
+    // The side reads that "Reintentar" reads again on their own.
+    static QString recordKey() { return QStringLiteral("record"); }
+    static QString staffKey() { return QStringLiteral("staff"); }
+    static QString creditsKey() { return QStringLiteral("credits"); }
     // What a failed deletion says: the plain failure, or, when it got no
     // answer, that it is not known whether the account was deleted.
     static QString deleteAccountFailedText(const std::exception_ptr &failure);
@@ -54,7 +58,7 @@ public:
     core::Task<> load();
     core::Task<> refresh();
     QString pageLoadKey() const override { return contentKey(); }
-    // A load has completed once: the profile, link and balance shown are the
+    // Who is signed in was read once: her name and e-mail shown are the
     // account's, and a later failed reload keeps them in view beside its error.
     bool profileKnown() const { return _profileKnown; }
     core::Task<> reload() override { return refresh(); }
@@ -72,6 +76,25 @@ public:
     const std::optional<int> &slotDuration() const { return _slotDuration; }
     const QString &versionText() const { return _versionText; }
     const QString &slug() const { return _slug; }
+
+    // ---- Side reads ---------------------------------------------------------------
+    // Each takes only what depends on it, and says so while nothing of it was
+    // ever read (a reload that fails keeps what an earlier one read); the rest
+    // of the hub stands. "No record" (the directory answered without one) is
+    // not a failure.
+    // The directory's record: the specialty (and the name when the profile has none).
+    bool recordUnread() const { return _recordUnread; }
+    // The staff record: the public link, the verified mark and the slot length.
+    bool staffUnread() const { return _staffUnread; }
+    // The balance.
+    bool creditsUnread() const { return _creditsUnread; }
+    static QString recordUnreadText() { return QStringLiteral("No se pudieron cargar tus datos profesionales."); }
+    static QString staffUnreadText() { return QStringLiteral("No se pudo cargar tu perfil público."); }
+    static QString creditsUnreadText() { return QStringLiteral("No se pudieron cargar tus créditos."); }
+    // Read that part alone again; failing again, they say so.
+    core::Task<> retryRecord();
+    core::Task<> retryStaff();
+    core::Task<> retryCredits();
 
     QString initials() const;
     // The therapist has a public intake link: the server gave her slug. An
@@ -135,6 +158,23 @@ private:
     bool _deletionNotKnown = false;
     core::Task<> _fetch();
     core::Task<> _ensureFormularios();
+    // Each never fails: false when the read failed.
+    core::Task<bool> _readRecord();
+    core::Task<bool> _readStaff();
+    core::Task<bool> _readCredits();
+    void _applyWho();
+    // A side read's retry runs under its key; failing again, it says `failedAgain`.
+    void _startRetry(const QString &key);
+    void _endRetry(const QString &key, bool read, const QString &failedAgain);
+
+    std::optional<models::UserProfileDto> _profile;
+    std::optional<models::ProfessionalDto> _own;
+    bool _recordRead = false;
+    bool _recordUnread = false;
+    bool _staffRead = false;
+    bool _staffUnread = false;
+    bool _creditsRead = false;
+    bool _creditsUnread = false;
     // True when signing out may go on: nothing of this account waits to be
     // sent, or the therapist said so knowing what becomes of it.
 

@@ -14,6 +14,7 @@
 #include "ui/widgets/common/app_screen.h"
 #include "ui/widgets/common/load_failed_notice.h"
 #include "ui/widgets/common/notice_banner.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/section_header.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
@@ -275,6 +276,8 @@ QWidget *AgendaCompact::buildHeader()
     month.today = vm->today();
     _month = new AppMonthCalendar(month);
     monthColumn->addWidget(_month);
+    _availabilitySlot = partFailureSlot(QStringLiteral("agenda-availability-unread"));
+    monthColumn->addWidget(_availabilitySlot);
     AppButton::Params back;
     back.label = QStringLiteral("Volver a la semana");
     back.icon = AppIcon(LucideIcons::calendarRange);
@@ -341,6 +344,12 @@ void AgendaCompact::sync()
     } else {
         syncWeek();
     }
+    // Only the month calendar shows what the availability decides.
+    const bool unread = month && (vm->availabilityUnread() || vm->monthAvailabilityUnread());
+    showPartFailure(
+        _availabilitySlot, unread ? AgendaViewModel::availabilityUnreadText() : QString(),
+        [vm] { core::spawn(vm->retryAvailability(), "AgendaViewModel.retryAvailability"); },
+        vm->retryingAvailability(), QStringLiteral("agenda-availability-unread"), false);
     _newBanner->setVisible(vm->showNewReservationsBanner());
     NoticeBanner::Params requests = _requestsBanner->params();
     requests.message = vm->pendingRequestsLabel();

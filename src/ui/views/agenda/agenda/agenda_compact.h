@@ -57,6 +57,8 @@ private:
     QWidget *_weekRow;
     QList<TapSurface *> _weekButtons;
     AppMonthCalendar *_month;
+    // Under the month: that its free hours or blocks could not be read.
+    QWidget *_availabilitySlot;
     NoticeBanner *_newBanner;
     NoticeBanner *_requestsBanner;
     SectionHeader *_section;

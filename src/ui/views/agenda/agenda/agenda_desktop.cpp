@@ -14,6 +14,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/desktop_page_header.h"
 #include "ui/widgets/common/load_failed_notice.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 #include "ui/widgets/common/wrap_row.h"
@@ -239,7 +240,8 @@ AgendaDesktop::AgendaDesktop(AgendaViewModel *viewModel, QWidget *parent) : QWid
 
     DesktopPage::Params page;
     page.header = headerWidget;
-    page.children = {_newBanner, _requestsBanner, _failed, _rangeFailed, _content, legend()};
+    _availabilitySlot = partFailureSlot(QStringLiteral("agenda-availability-unread"));
+    page.children = {_newBanner, _requestsBanner, _failed, _rangeFailed, _availabilitySlot, _content, legend()};
     page.spacing = 18;
     _page = new DesktopPage(page);
     auto *layout = new QVBoxLayout(this);
@@ -276,6 +278,16 @@ void AgendaDesktop::sync()
         _timeGrid->sync();
     _monthGrid->setVisible(month);
     _timeGrid->setVisible(!month);
+    // The time grid shades the days off and draws the blocks; the month grid shows neither.
+    const bool unread = !month && !vm.failureStandsAlone() && vm.availabilityUnread();
+    const QPointer<AgendaViewModel> model = _viewModel;
+    showPartFailure(
+        _availabilitySlot, unread ? AgendaViewModel::availabilityUnreadText() : QString(),
+        [model] {
+            if (model)
+                core::spawn(model->retryAvailability(), "AgendaViewModel.retryAvailability");
+        },
+        vm.retryingAvailability(), QStringLiteral("agenda-availability-unread"), true);
     _progress->setVisible(loading);
     placeProgress();
 }

@@ -48,6 +48,8 @@ private:
     LoadFailedNotice *_failed;
     TextLine *_rangeFailed;
     QWidget *_content;
+    // Over the grid: that the days off and blocks could not be read.
+    QWidget *_availabilitySlot;
     AgendaTimeGridScroller *_timeGrid;
     AgendaMonthGrid *_monthGrid;
     QWidget *_progress;

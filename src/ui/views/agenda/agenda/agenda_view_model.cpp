@@ -181,7 +181,9 @@ void AgendaViewModel::storeCalendarMode(const QString &value)
 core::Task<> AgendaViewModel::agendaLoad()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    co_await _agenda.loadProfile();
+    // Of the staff profile the agenda needs only the clinic's zone, to place
+    // its days and times: a zone already read is enough.
+    co_await _agenda.loadProfileForZone();
     if (!alive)
         co_return;
     int window = 90;
@@ -194,7 +196,7 @@ core::Task<> AgendaViewModel::agendaLoad()
     if (!alive)
         co_return;
     _bookingWindowDays = window < 1 ? 90 : window;
-    co_await _agenda.loadAvailability();
+    co_await readAvailability();
     if (!alive)
         co_return;
     if (_calendarMode == AgendaCalendarMode::month) {
@@ -339,15 +341,88 @@ QList<AgendaSession> AgendaViewModel::mapSessions(const QList<models::Reservatio
 core::Task<> AgendaViewModel::loadVisibleMonth()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    const QDate month = visibleMonth();
-    const QList<models::DayAvailabilityDto> days = co_await _agenda.loadMonthAvailability(month);
+    co_await readMonthAvailability();
     if (!alive)
         co_return;
-    _monthAvailability.clear();
-    for (const models::DayAvailabilityDto &day : days)
-        _monthAvailability.insert(day.date(), day);
-    notifyListeners();
     co_await loadCoveredRange();
+}
+
+core::Task<bool> AgendaViewModel::readAvailability()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    bool read = true;
+    try {
+        co_await _agenda.loadAvailability();
+    } catch (...) {
+        read = false;
+        qCDebug(lcAgendaViewModel).noquote()
+            << QStringLiteral("AgendaViewModel availability: ") + core::errorText(std::current_exception());
+    }
+    if (!alive)
+        co_return false;
+    // A reload that fails keeps what an earlier one read.
+    _availabilityRead = _availabilityRead || read;
+    _availabilityUnread = !_availabilityRead;
+    notifyListeners();
+    co_return read;
+}
+
+core::Task<bool> AgendaViewModel::readMonthAvailability()
+{
+    const core::AliveToken::Guard alive = aliveGuard();
+    const QDate month = visibleMonth();
+    _monthReadFailed = false;
+    std::optional<QList<models::DayAvailabilityDto>> days;
+    try {
+        days = co_await _agenda.loadMonthAvailability(month);
+    } catch (...) {
+        qCDebug(lcAgendaViewModel).noquote()
+            << QStringLiteral("AgendaViewModel month availability: ") + core::errorText(std::current_exception());
+    }
+    if (!alive)
+        co_return false;
+    if (days) {
+        _monthAvailability.clear();
+        for (const models::DayAvailabilityDto &day : std::as_const(*days))
+            _monthAvailability.insert(day.date(), day);
+        _monthAvailabilityOf = month;
+    } else if (month == visibleMonth()) {
+        _monthReadFailed = true;
+    }
+    notifyListeners();
+    co_return days.has_value();
+}
+
+bool AgendaViewModel::monthAvailabilityUnread() const
+{
+    return _monthReadFailed && _monthAvailabilityOf != visibleMonth();
+}
+
+core::Task<> AgendaViewModel::retryAvailability()
+{
+    const QString key = availabilityKey();
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    setBusyFor(key, true);
+    notifyListeners();
+    bool read = true;
+    if (_availabilityUnread) {
+        const bool weekly = co_await readAvailability();
+        if (!alive)
+            co_return;
+        read = weekly;
+    }
+    if (_calendarMode == AgendaCalendarMode::month && monthAvailabilityUnread()) {
+        const bool month = co_await readMonthAvailability();
+        if (!alive)
+            co_return;
+        read = read && month;
+    }
+    setBusyFor(key, false);
+    notifyListeners();
+    if (!read)
+        tellOnPage(QStringLiteral("Todavía no se pudo cargar tu disponibilidad."));
 }
 
 void AgendaViewModel::startPoll()
@@ -551,9 +626,13 @@ DayAvailability AgendaViewModel::availabilityOf(QDate date) const
     const QDate now = today();
     if (date < now || date > now.addDays(_bookingWindowDays))
         return DayAvailability::disabled;
-    for (const models::DateBlock &block : _agenda.blocks())
-        if (block.fullDay && block.range.contains(date))
-            return DayAvailability::disabled;
+    // Blocks not read close no day; free hours not read grade none.
+    if (!_availabilityUnread)
+        for (const models::DateBlock &block : _agenda.blocks())
+            if (block.fullDay && block.range.contains(date))
+                return DayAvailability::disabled;
+    if (_monthAvailabilityOf != firstOfMonth(date))
+        return DayAvailability::unknown;
     const auto found = _monthAvailability.constFind(date);
     if (found == _monthAvailability.constEnd() || !found->isBookable())
         return DayAvailability::disabled;
@@ -567,6 +646,8 @@ DayAvailability AgendaViewModel::availabilityOf(QDate date) const
 
 bool AgendaViewModel::hasPartialBlock(QDate date) const
 {
+    if (_availabilityUnread)
+        return false;
     for (const models::DateBlock &block : _agenda.blocks())
         if (!block.fullDay && block.range.contains(date))
             return true;
@@ -575,6 +656,9 @@ bool AgendaViewModel::hasPartialBlock(QDate date) const
 
 bool AgendaViewModel::isDayOff(QDate date) const
 {
+    // Hours not read make no day off.
+    if (_availabilityUnread)
+        return false;
     for (const models::DateBlock &block : _agenda.blocks())
         if (block.fullDay && block.range.contains(date))
             return true;
@@ -728,6 +812,8 @@ QList<models::ReservationDto> AgendaViewModel::requestsOn(QDate date) const
 QList<models::DateBlock> AgendaViewModel::partialBlocksOn(QDate date) const
 {
     QList<models::DateBlock> out;
+    if (_availabilityUnread)
+        return out;
     for (const models::DateBlock &block : _agenda.blocks())
         if (!block.fullDay && block.fromHHMM && block.toHHMM && block.range.contains(date))
             out.append(block);

@@ -60,6 +60,8 @@ public:
     static constexpr qint64 pollIntervalMs = 30'000;
     static QString contentKey() { return QStringLiteral("content"); }
     static QString rangeKey() { return QStringLiteral("range"); }
+    // The weekly hours, the blocks and the month's free hours read again by "Reintentar".
+    static QString availabilityKey() { return QStringLiteral("availability"); }
 
     // Services from the locator; timers on `scheduler` (the application's when none).
     explicit AgendaViewModel(core::Scheduler *scheduler = nullptr, QObject *parent = nullptr);
@@ -107,6 +109,20 @@ public:
     professional_calendar::DayAvailability availabilityOf(QDate date) const;
     bool hasPartialBlock(QDate date) const;
     bool isDayOff(QDate date) const;
+
+    // ---- What depends on the availability ------------------------------------------------
+    // The appointments do not depend on it: an availability that cannot be
+    // read leaves them standing and takes only what it decides (days off,
+    // blocks, the month's free hours), which the page then says it could not
+    // read, with "Reintentar". Not known until some read of it worked.
+    // The weekly hours and the blocks (days off, blocks in the grid and the month).
+    bool availabilityUnread() const { return _availabilityUnread; }
+    // The visible month's free hours (the month calendar's grading).
+    bool monthAvailabilityUnread() const;
+    bool retryingAvailability() const { return busy(availabilityKey()); }
+    // Reads again what could not be read; failing again, says so.
+    core::Task<> retryAvailability();
+    static QString availabilityUnreadText() { return QStringLiteral("No se pudo cargar tu disponibilidad."); }
 
     // ---- Desktop range ----------------------------------------------------------------
     core::Task<> showDesktopView(AgendaDesktopView view);
@@ -166,6 +182,9 @@ private:
     core::Task<> agendaLoad();
     core::Task<> loadCoveredRange();
     core::Task<> loadVisibleMonth();
+    // Each never fails: false when the read failed.
+    core::Task<bool> readAvailability();
+    core::Task<bool> readMonthAvailability();
     core::Task<> pollOnce();
     core::Task<> openLastSession(AgendaSession session);
     core::Task<> reloadRange();
@@ -199,6 +218,11 @@ private:
     std::optional<QDate> _visibleMonth;
     bool _showNewReservationsBanner = false;
     QHash<QDate, models::DayAvailabilityDto> _monthAvailability;
+    // The month whose free hours `_monthAvailability` holds.
+    std::optional<QDate> _monthAvailabilityOf;
+    bool _monthReadFailed = false;
+    bool _availabilityRead = false;
+    bool _availabilityUnread = false;
     int _pendingRequestCount = 0;
     QList<AgendaSession> _sessions;
     QDate _selectedDate;

@@ -408,7 +408,9 @@ core::Task<> BookingRequestViewModel::runContent(core::Task<> work)
 core::Task<> BookingRequestViewModel::readPage()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    co_await _agenda.loadProfile();
+    // Of the staff profile the requests need only the clinic's zone, to place
+    // their times and the day they fall on: a zone already read is enough.
+    co_await _agenda.loadProfileForZone();
     if (!alive)
         co_return;
     if (_reservation && _showAll) {
@@ -425,10 +427,10 @@ core::Task<> BookingRequestViewModel::readPage()
 
 core::Task<> BookingRequestViewModel::load()
 {
-    // The therapist's profile is part of the page's load: a profile that could
-    // not be read fails the page (and brings it back with the connection). One
-    // load from the profile to the requests, so a profile read that works does
-    // not count as the page loaded while its requests fail again.
+    // The clinic's zone is part of the page's load: a zone that could not be
+    // read fails the page (and brings it back with the connection). One load
+    // from the profile to the requests, so a profile read that works does not
+    // count as the page loaded while its requests fail again.
     core::Task<> work = readPage();
     co_await runContent(std::move(work));
 }

@@ -6,7 +6,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/theme/theme_color.h"
 #include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
-#include "ui/views/patients/patient_detail/record_part_failure.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/views/patients/patient_detail/patient_timeline_pane.h"
 #include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/widgets/common/app_button.h"
@@ -382,7 +382,7 @@ void PatientDetailDesktop::refresh()
             detail->setText(vm.plantillaDetalle());
         if (auto *marco = _datos->findChild<TextLine *>(QStringLiteral("patient-marco-value")))
             marco->setText(vm.marcoLabel());
-        showRecordPartFailure(
+        showPartFailure(
             _datos->findChild<QWidget *>(QStringLiteral("patient-plantillas-unread-slot")), vm.plantillasFailure(),
             [this] { core::spawn(_viewModel->retryPlantillas(), "PatientDetailViewModel.retryPlantillas"); },
             vm.plantillasLoading(), QStringLiteral("patient-plantillas-unread"), true);
@@ -406,7 +406,7 @@ QWidget *PatientDetailDesktop::buildTimelineTab(bool placeholder)
     }
     QList<QWidget *> fijasParts{cardTitleRow(AppIcon(LucideIcons::calendarClock), QStringLiteral("Sesiones fijas"), edit)};
     if (agendaUnread) {
-        fijasParts.append(recordPartFailure(
+        fijasParts.append(partFailure(
             QStringLiteral("No se pudieron cargar sus próximos turnos."),
             [this] { core::spawn(_viewModel->loadAgendaPaciente(), "PatientDetailViewModel.loadAgendaPaciente"); },
             vm.agendaLoading(), QStringLiteral("patient-agenda-error"), true));
@@ -459,12 +459,12 @@ QWidget *PatientDetailDesktop::buildAdmisionTab()
     QList<QWidget *> main;
     const std::optional<models::RespuestaFormularioDto> latest = vm.ultimaRespuestaAdmision();
     if (!latest && vm.admisionUnread()) {
-        auto *failed = new DeskCard(recordPartFailure(QStringLiteral("No se pudieron cargar las respuestas de admisión."),
-                                                      [this] {
-                                                          core::spawn(_viewModel->retryAdmision(),
-                                                                      "PatientDetailViewModel.retryAdmision");
-                                                      },
-                                                      vm.admisionLoading(), QStringLiteral("patient-admision-error"), true),
+        auto *failed = new DeskCard(partFailure(QStringLiteral("No se pudieron cargar las respuestas de admisión."),
+                                                [this] {
+                                                    core::spawn(_viewModel->retryAdmision(),
+                                                                "PatientDetailViewModel.retryAdmision");
+                                                },
+                                                vm.admisionLoading(), QStringLiteral("patient-admision-error"), true),
                                     QMargins(18, 18, 18, 18));
         main.append(failed);
     } else if (!latest) {
@@ -667,7 +667,7 @@ QWidget *PatientDetailDesktop::buildDatosTab()
                                     _inputs.elegirMarco();
                             });
     marco->setObjectName(QStringLiteral("patient-marco-picker"));
-    QWidget *unread = recordPartFailureSlot(QStringLiteral("patient-plantillas-unread"));
+    QWidget *unread = partFailureSlot(QStringLiteral("patient-plantillas-unread"));
     auto *right = new DeskCard(vbox({line(QStringLiteral("Notas con Halvora"), AppTextStyles::titleSm()), plantilla, marco,
                                      unread},
                                     12),

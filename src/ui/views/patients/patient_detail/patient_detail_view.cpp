@@ -8,7 +8,7 @@
 #include "ui/theme/lucide_icons.h"
 #include "ui/views/patients/patient_detail/patient_detail_desktop.h"
 #include "ui/views/patients/patient_detail/patient_detail_viewmodel.h"
-#include "ui/views/patients/patient_detail/record_part_failure.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/views/patients/patient_detail/timeline_plan.h"
 #include "ui/views/agenda/turno_manual/sesiones_fijas_panel.h"
 #include "ui/widgets/common/ai_block.h"
@@ -606,7 +606,7 @@ QWidget *PatientDetailView::buildConfigForm()
                          labelled(QStringLiteral("Precio sesión"), precio), _whatsApp, _validation,
                          text(QStringLiteral("Plantilla de nota"), AppTextStyles::titleSm()), plantillaCard,
                          text(QStringLiteral("Marco terapéutico"), AppTextStyles::titleSm()), marcoCard,
-                         recordPartFailureSlot(QStringLiteral("patient-plantillas-unread")), _saveError,
+                         partFailureSlot(QStringLiteral("patient-plantillas-unread")), _saveError,
                          _save},
                         16);
     form->setObjectName(QStringLiteral("patient-config"));
@@ -734,7 +734,7 @@ void PatientDetailView::refreshCompact()
             const PatientDetailViewModel &m = *_viewModel;
             const std::optional<models::RespuestaFormularioDto> last = m.ultimaRespuestaAdmision();
             if (!last && m.admisionUnread())
-                return recordPartFailure(
+                return partFailure(
                     QStringLiteral("No se pudieron cargar las respuestas de admisión."),
                     [this] { core::spawn(_viewModel->retryAdmision(), "PatientDetailViewModel.retryAdmision"); },
                     m.admisionLoading(), QStringLiteral("patient-admision-error"), false);
@@ -795,7 +795,7 @@ void PatientDetailView::refreshCompact()
     _plantillaLabel->setText(vm.plantillaActual());
     _plantillaDetail->setText(vm.plantillaDetalle());
     _marcoLabel->setText(vm.marcoLabel());
-    showRecordPartFailure(
+    showPartFailure(
         _config->findChild<QWidget *>(QStringLiteral("patient-plantillas-unread-slot")), vm.plantillasFailure(),
         [this] { core::spawn(_viewModel->retryPlantillas(), "PatientDetailViewModel.retryPlantillas"); },
         vm.plantillasLoading(), QStringLiteral("patient-plantillas-unread"), false);

@@ -20,6 +20,7 @@
 #include "ui/views/account/idioma/idioma_view.h"
 #include "ui/views/account/idioma/idioma_view_model.h"
 #include "ui/views/account/more/more_desktop_layout.h"
+#include "ui/views/account/more/more_parts.h"
 #include "ui/views/account/more/more_view.h"
 #include "ui/views/account/more/more_view_model.h"
 #include "ui/widgets/common/desktop_page_header.h"
@@ -265,6 +266,147 @@ private slots:
         QVERIFY_GEOMETRY(page.get());
         QVERIFY(!saveScreen(page.get(), QStringLiteral("more-in-review-") + (desktop ? "desktop" : "compact")
                                             + (dark ? "-dark" : "-light"))
+                     .isEmpty());
+    }
+
+    // The side reads of the hub failing, one by one and all three: the hub
+    // stands with everything that did not depend on them (the name, the
+    // settings, sign-out, account deletion); what did says it could not be
+    // read, offers nothing in its place (no link to copy or share, no
+    // balance, no specialty), and its "Reintentar" reads it once the server
+    // answers.
+    void sideReadsFailingLeaveTheRestOfTheHub_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        QTest::addColumn<QStringList>("failing"); // "record", "staff", "credits"
+        const QStringList all{QStringLiteral("record"), QStringLiteral("staff"), QStringLiteral("credits")};
+        for (const bool desktop : {false, true}) {
+            const QString layout = desktop ? QStringLiteral("desktop") : QStringLiteral("compact");
+            for (const QString &one : all)
+                QTest::newRow(qPrintable(layout + QLatin1Char('-') + one)) << desktop << false << QStringList{one};
+            for (const bool dark : {false, true})
+                QTest::newRow(qPrintable(layout + QStringLiteral("-all") + (dark ? "-dark" : "-light")))
+                    << desktop << dark << all;
+        }
+    }
+    void sideReadsFailingLeaveTheRestOfTheHub()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        QFETCH(QStringList, failing);
+        ScreenTheme theme(dark);
+        AccountRig rig;
+        const QHash<QString, QByteArray> paths{{QStringLiteral("record"), "/api/app/professional"},
+                                              {QStringLiteral("staff"), "/api/app/staff/me"},
+                                              {QStringLiteral("credits"), "/api/app/creditos/mios"}};
+        for (const QString &read : failing)
+            rig.faults().status(paths.value(read), 500, 20);
+        MoreViewModel vm;
+        runSync(vm.load());
+        QVERIFY(!vm.pageLoadFailed());
+        std::unique_ptr<QWidget> page;
+        if (desktop)
+            page = std::make_unique<MoreDesktopLayout>(&vm);
+        else
+            page = std::make_unique<MoreCompact>(&vm);
+        showScreen(page.get(), desktop ? QSize(1280, 900) : QSize(420, 1400));
+        QCoreApplication::processEvents();
+        const auto visible = [&page](const QString &name) {
+            for (QWidget *widget : page->findChildren<QWidget *>(name))
+                if (widget->isVisibleTo(page.get()))
+                    return true;
+            return false;
+        };
+        const bool record = failing.contains(QStringLiteral("record"));
+        const bool staff = failing.contains(QStringLiteral("staff"));
+        const bool credits = failing.contains(QStringLiteral("credits"));
+        QVERIFY(!visible(QStringLiteral("more-load-error")));
+        QCOMPARE(textOf(page.get(), "more-display-name"), QStringLiteral("Lucía Fernández"));
+        for (const char *key : {"more-general", "more-formularios", "more-agenda", "more-configuraciones",
+                                "more-notificaciones", "more-logout", "more-delete-account", "more-invite-colleague",
+                                "more-creditos", "more-admission"})
+            QVERIFY2(visible(QString::fromLatin1(key)), key);
+        QCOMPARE(visible(QStringLiteral("more-record-unread")), record);
+        QCOMPARE(visible(desktop ? QStringLiteral("more-staff-unread") : QStringLiteral("more-staff-unread-retry")),
+                 staff);
+        QCOMPARE(visible(QStringLiteral("more-creditos-unread")), credits);
+        QCOMPARE(visible(QStringLiteral("more-admission-link")), !staff);
+        QCOMPARE(visible(QStringLiteral("more-share-intake")), !staff);
+        QCOMPARE(visible(QStringLiteral("more-verified-badge")), !staff);
+        QCOMPARE(visible(QStringLiteral("more-creditos-saldo")), !credits);
+        QVERIFY_GEOMETRY(page.get());
+        if (failing.size() > 1)
+            QVERIFY(!saveScreen(page.get(), QStringLiteral("more-side-reads-unread-") + (desktop ? "desktop" : "compact")
+                                                + (dark ? "-dark" : "-light"))
+                         .isEmpty());
+
+        // Once the server answers, each "Reintentar" reads its part.
+        rig.faults().clear();
+        const QStringList retries{QStringLiteral("more-record-unread-retry"), QStringLiteral("more-staff-unread-retry"),
+                                  QStringLiteral("more-creditos-unread-retry")};
+        for (const QString &name : retries) {
+            QWidget *retry = nullptr;
+            for (QWidget *widget : page->findChildren<QWidget *>(name))
+                if (widget->isVisibleTo(page.get()))
+                    retry = widget;
+            if (!retry)
+                continue;
+            if (auto *surface = qobject_cast<TapSurface *>(retry))
+                QVERIFY(surface->tap());
+            else
+                QTest::mouseClick(retry, Qt::LeftButton);
+            QVERIFY(spinUntil([&] { return !vm.busy(MoreViewModel::recordKey()) && !vm.busy(MoreViewModel::staffKey())
+                                           && !vm.busy(MoreViewModel::creditsKey()); }));
+            QCoreApplication::processEvents();
+        }
+        QVERIFY(spinUntil([&] { return !vm.recordUnread() && !vm.staffUnread() && !vm.creditsUnread(); }));
+        QCoreApplication::processEvents();
+        QVERIFY(visible(QStringLiteral("more-admission-link")));
+        QVERIFY(visible(QStringLiteral("more-creditos-saldo")));
+        QVERIFY(!visible(QStringLiteral("more-record-unread")));
+        QVERIFY_GEOMETRY(page.get());
+    }
+
+    // Who is signed in could not be read: the page says so over the cards
+    // and shows no name; the link, the balance and every entry stand.
+    void aProfileFailingLeavesTheLinkAndTheBalance_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << false;
+        QTest::newRow("desktop") << true;
+    }
+    void aProfileFailingLeavesTheLinkAndTheBalance()
+    {
+        QFETCH(bool, desktop);
+        AccountRig rig;
+        rig.faults().status("/api/account/my-profile", 500, 20);
+        MoreViewModel vm;
+        runSync(vm.load());
+        QVERIFY(vm.pageLoadFailed());
+        std::unique_ptr<QWidget> page;
+        if (desktop)
+            page = std::make_unique<MoreDesktopLayout>(&vm);
+        else
+            page = std::make_unique<MoreCompact>(&vm);
+        showScreen(page.get(), desktop ? QSize(1280, 900) : QSize(420, 1400));
+        QCoreApplication::processEvents();
+        const auto visible = [&page](const char *name) {
+            for (QWidget *widget : page->findChildren<QWidget *>(QString::fromLatin1(name)))
+                if (widget->isVisibleTo(page.get()))
+                    return true;
+            return false;
+        };
+        QVERIFY(visible("more-load-error"));
+        QVERIFY(!visible("more-display-name"));
+        // Alone in its card, the link's band rounds all four corners.
+        if (!desktop)
+            QVERIFY(page->findChild<MoreAdmissionBand *>()->wholeCard());
+        for (const char *key : {"more-admission-link", "more-share-intake", "more-creditos-saldo", "more-general",
+                                "more-logout", "more-delete-account"})
+            QVERIFY2(visible(key), key);
+        QVERIFY_GEOMETRY(page.get());
+        QVERIFY(!saveScreen(page.get(), QStringLiteral("more-profile-unread-") + (desktop ? "desktop" : "compact"))
                      .isEmpty());
     }
 

@@ -1,4 +1,5 @@
 #include "config/app_config.h"
+#include "dev_reply.h"
 #include "services/notes/sesiones_api_service.h"
 #include "services/patient_side/booking_flow_service.h"
 #include "services/recording/tramo_upload_queue_service.h"
@@ -92,45 +93,125 @@ private slots:
         QVERIFY(model.versionText().startsWith(QCoreApplication::applicationVersion()));
     }
 
-    // The side reads of the hub failing (the credits, the pending
-    // requests): the load goes on, the hub stands with its name and link,
-    // and nothing shows a count it did not read.
-    void aSideReadFailingLetsTheLoadGoOn_data()
+    // The side reads of the hub failing (the directory's record, the staff
+    // record, the credits, the pending requests; an error, an answer that
+    // cannot be read, the connection dropped): the load goes on, the hub
+    // stands with what did not depend on them, what did says it could not be
+    // read and shows nothing in its place, and "Reintentar" reads it once the
+    // server answers.
+    void aSideReadFailingTakesOnlyWhatDependsOnIt_data()
     {
         QTest::addColumn<QByteArray>("path");
-        QTest::newRow("credits") << QByteArray("/api/app/creditos/mios");
-        QTest::newRow("pending requests") << QByteArray("/api/app/staff/pending-requests");
+        QTest::addColumn<QString>("fault"); // "500", "unreadable", "dropped"
+        const QList<QPair<const char *, QByteArray>> reads = {{"record", "/api/app/professional"},
+                                                              {"staff", "/api/app/staff/me"},
+                                                              {"credits", "/api/app/creditos/mios"},
+                                                              {"pending requests", "/api/app/staff/pending-requests"}};
+        for (const auto &[name, path] : reads)
+            for (const char *fault : {"500", "unreadable", "dropped"})
+                QTest::newRow(qPrintable(QString::fromLatin1(name) + QStringLiteral(", ") + QString::fromLatin1(fault)))
+                    << path << QString::fromLatin1(fault);
     }
 
-    void aSideReadFailingLetsTheLoadGoOn()
+    void aSideReadFailingTakesOnlyWhatDependsOnIt()
     {
         QFETCH(QByteArray, path);
+        QFETCH(QString, fault);
         AccountRig rig;
-        rig.faults().status(path, 500, 10);
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            rig.faults().status(path, 500, times);
+        else if (fault == u"unreadable")
+            rig.faults().answerNext(path, DevReply::text(200, "{\"items\": [", "application/json"), times);
+        else
+            rig.faults().drop(path, times);
+        MoreViewModel model;
+        runSync(model.load());
+        const bool record = path == "/api/app/professional";
+        const bool staff = path == "/api/app/staff/me";
+        const bool credits = path.contains("creditos");
+        QVERIFY2(!model.hasErrorFor(MoreViewModel::contentKey()), qPrintable(model.errorFor(MoreViewModel::contentKey())));
+        QVERIFY(model.profileKnown());
+        // Who is signed in comes from the profile.
+        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
+        QVERIFY(!model.email().isEmpty());
+        QCOMPARE(model.recordUnread(), record);
+        QCOMPARE(model.staffUnread(), staff);
+        QCOMPARE(model.creditsUnread(), credits);
+        QCOMPARE(model.specialty().isEmpty(), record);
+        // No link, mark or slot length that was never read.
+        QCOMPARE(model.slug(), staff ? QString() : QStringLiteral("lucia-fernandez"));
+        QCOMPARE(model.hasAdmissionLink(), !staff);
+        QCOMPARE(model.verified(), !staff);
+        QCOMPARE(model.slotDuration().has_value(), !staff);
+        // The forms do not depend on any of them.
+        QVERIFY(!model.formularios().isEmpty());
+        if (path.contains("pending"))
+            QCOMPARE(model.requestStatus(), QStringLiteral("Recibiendo solicitudes"));
+        else
+            QCOMPARE(model.pendingRequests(), 3);
+
+        const auto retry = [&] {
+            if (record)
+                runSync(model.retryRecord());
+            else if (staff)
+                runSync(model.retryStaff());
+            else if (credits)
+                runSync(model.retryCredits());
+        };
+        // Tried again while the server still fails: still not read.
+        retry();
+        QCOMPARE(model.recordUnread(), record);
+        QCOMPARE(model.staffUnread(), staff);
+        QCOMPARE(model.creditsUnread(), credits);
+        QVERIFY(!model.busy(MoreViewModel::recordKey()) && !model.busy(MoreViewModel::staffKey())
+                && !model.busy(MoreViewModel::creditsKey()));
+        // Once it answers, that part alone is read again.
+        rig.faults().clear();
+        const int profileReads = rig.count("GET", "/api/account/my-profile");
+        retry();
+        QVERIFY(!model.recordUnread() && !model.staffUnread() && !model.creditsUnread());
+        QVERIFY(!model.specialty().isEmpty());
+        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+        QVERIFY(model.verified());
+        QCOMPARE(model.saldoCreditosLabel(), QStringLiteral("7,5"));
+        QCOMPARE(rig.count("GET", "/api/account/my-profile"), profileReads);
+    }
+
+    // A directory that answers without her record is no failure: nothing
+    // says it could not be read.
+    void noRecordIsNotAFailure()
+    {
+        AccountRig rig;
+        const nlohmann::ordered_json none{{"items", nlohmann::ordered_json::array()}, {"totalCount", 0}};
+        rig.faults().answerNext("/api/app/professional", DevReply::json(none), 5);
         MoreViewModel model;
         runSync(model.load());
         QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
-        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
-        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
-        if (path.contains("creditos")) {
-            QCOMPARE(model.creditBalance(), 0.0);
-            QCOMPARE(model.consumedPercentage(), 0);
-        } else {
-            QCOMPARE(model.requestStatus(), QStringLiteral("Recibiendo solicitudes"));
-            QVERIFY(!model.formularios().isEmpty());
-        }
+        QVERIFY(!model.recordUnread());
+        QVERIFY(!model.staffUnread());
+        QVERIFY(model.specialty().isEmpty());
+        QCOMPARE(rig.count("GET", "/api/app/staff/me"), 0);
     }
 
-    void profileFailingEndsTheLoadWithAnError()
+    // The profile failing: the page says who is signed in could not be
+    // read, and reads the rest, which does not depend on it.
+    void profileFailingTakesOnlyWhoIsSignedIn()
     {
         AccountRig rig;
-        rig.faults().status("/api/account/my-profile", 500);
+        rig.faults().status("/api/account/my-profile", 500, 20);
         MoreViewModel model;
         runSync(model.load());
         QVERIFY(model.hasErrorFor(MoreViewModel::contentKey()));
         QVERIFY(!model.busy(MoreViewModel::contentKey()));
-        QCOMPARE(model.displayName(), QStringLiteral("Nombre del terapeuta"));
-        QCOMPARE(rig.count("GET", "/api/app/creditos/mios"), 0);
+        QVERIFY(!model.profileKnown());
+        QCOMPARE(model.slug(), QStringLiteral("lucia-fernandez"));
+        QCOMPARE(model.saldoCreditosLabel(), QStringLiteral("7,5"));
+        QVERIFY(!model.recordUnread() && !model.staffUnread() && !model.creditsUnread());
+        rig.faults().clear();
+        runSync(model.refresh());
+        QVERIFY(!model.hasErrorFor(MoreViewModel::contentKey()));
+        QCOMPARE(model.displayName(), QStringLiteral("Lucía Fernández"));
     }
 
     void previewFillsTheBookingFlow()

@@ -597,6 +597,65 @@ private slots:
         QVERIFY(!same.showsNotice());
     }
 
+    // The weekly hours and blocks that cannot be read: the appointments
+    // stand in both layouts; the desktop week and the compact month say the
+    // availability could not be read, with "Reintentar", and shade no day
+    // off; once the server answers, "Reintentar" brings the days off back.
+    void anUnreadAvailabilityLeavesTheAppointments_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::addColumn<bool>("dark");
+        for (bool desktop : {false, true})
+            for (bool dark : {false, true})
+                QTest::newRow(qPrintable(QStringLiteral("%1-%2").arg(desktop ? u"desktop" : u"compact",
+                                                                     dark ? u"dark" : u"light")))
+                    << desktop << dark;
+    }
+
+    void anUnreadAvailabilityLeavesTheAppointments()
+    {
+        QFETCH(bool, desktop);
+        QFETCH(bool, dark);
+        testing_support::ScreenTheme theme(dark);
+        AgendaBackend b;
+        b.server.faults().status("/api/app/staff/availability", 500, 20);
+        b.server.faults().status("/api/app/staff/month-availability", 500, 20);
+        if (!desktop)
+            b.preferences->values.insert(QStringLiteral("halvo.agenda.calendarMode"), QStringLiteral("month"));
+        AgendaScreen screen(b, desktop ? QSize(1280, 800) : QSize(420, 860), desktop);
+        QVERIFY(screen.loaded());
+        screen.settle();
+        QWidget *root = screen.root.get();
+        QVERIFY(!visibleNamed(root, QStringLiteral("agenda-load-failed")));
+        QWidget *line = visibleNamed(root, QStringLiteral("agenda-availability-unread"));
+        QVERIFY(line);
+        QCOMPARE(line->findChild<TextLine *>(QStringLiteral("agenda-availability-unread-message"))->text(),
+                 QStringLiteral("No se pudo cargar tu disponibilidad."));
+        if (desktop) {
+            // Sunday is drawn as any day, not as one off.
+            QVERIFY(!screen.model->isDayOff(QDate(2026, 3, 15)));
+        } else {
+            // The month's days are graded neither free nor closed.
+            QVERIFY(screen.compact()->monthCalendar()->isVisible());
+            QCOMPARE(screen.compact()->monthCalendar()->params().availability(QDate(2026, 3, 17)),
+                     professional_calendar::DayAvailability::unknown);
+        }
+        // Today's appointments stand.
+        QCOMPARE(screen.model->sessionsOn(kToday).size(), 2);
+        QVERIFY_GEOMETRY(root);
+        QVERIFY(!testing_support::saveScreen(root, QStringLiteral("agenda-availability-unread-") +
+                                                        QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+
+        b.server.faults().clear();
+        auto *retry = qobject_cast<AppButton *>(visibleNamed(root, QStringLiteral("agenda-availability-unread-retry")));
+        QVERIFY(retry);
+        QTest::mouseClick(retry, Qt::LeftButton);
+        QVERIFY(spinUntil([&] { return !visibleNamed(root, QStringLiteral("agenda-availability-unread")); }));
+        QVERIFY(screen.model->isDayOff(QDate(2026, 3, 15)));
+        QVERIFY_GEOMETRY(root);
+    }
+
     void screenshots_data()
     {
         QTest::addColumn<bool>("dark");

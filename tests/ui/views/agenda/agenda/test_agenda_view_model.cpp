@@ -270,6 +270,119 @@ private slots:
         QCOMPARE(vm.pendingRequestCount(), 0);
     }
 
+    // A side read that fails (the weekly hours, the blocks, the month's free
+    // hours, the staff profile) takes only what depends on it: the
+    // appointments stand; the days are drawn neither off nor free, the page
+    // says the availability could not be read, and "Reintentar" reads it once
+    // the server answers. Of the profile the agenda needs only the clinic's
+    // zone: one read earlier, or named by the directory's record, is enough;
+    // never read, the times cannot be placed and the agenda fails whole.
+    void sideReadsThatFailTakeOnlyWhatDependsOnThem_data()
+    {
+        QTest::addColumn<QByteArray>("path");
+        QTest::addColumn<QString>("fault"); // "500", "unreadable", "dropped"
+        QTest::addColumn<bool>("month");
+        QTest::addColumn<QString>("zone"); // "read", "never", "directory"
+        QTest::addColumn<bool>("loads");
+        QTest::addColumn<bool>("unread");
+        QTest::addColumn<bool>("monthUnread");
+        const QByteArray hours = "/api/app/staff/availability";
+        const QByteArray blocks = "/api/app/staff/blocks";
+        const QByteArray free = "/api/app/staff/month-availability";
+        const QByteArray profile = "/api/app/staff/me";
+        for (const char *fault : {"500", "unreadable", "dropped"}) {
+            const QString kind = QString::fromLatin1(fault);
+            QTest::newRow(qPrintable(QStringLiteral("weekly hours, ") + kind)) << hours << kind << false << "read" << true << true << false;
+            QTest::newRow(qPrintable(QStringLiteral("blocks, ") + kind)) << blocks << kind << false << "read" << true << true << false;
+            QTest::newRow(qPrintable(QStringLiteral("month's free hours, ") + kind)) << free << kind << true << "read" << true << false << true;
+            QTest::newRow(qPrintable(QStringLiteral("profile, zone read before, ") + kind))
+                << profile << kind << false << "read" << true << false << false;
+        }
+        QTest::newRow("weekly hours in month mode") << hours << "500" << true << "read" << true << true << false;
+        QTest::newRow("profile, zone from the directory") << profile << "500" << false << "directory" << true << false << false;
+        QTest::newRow("profile, zone never read") << profile << "dropped" << false << "never" << false << false << false;
+    }
+
+    void sideReadsThatFailTakeOnlyWhatDependsOnThem()
+    {
+        QFETCH(QByteArray, path);
+        QFETCH(QString, fault);
+        QFETCH(bool, month);
+        QFETCH(QString, zone);
+        QFETCH(bool, loads);
+        QFETCH(bool, unread);
+        QFETCH(bool, monthUnread);
+        AgendaBackend b;
+        if (month)
+            b.preferences->values.insert(QStringLiteral("halvo.agenda.calendarMode"), QStringLiteral("month"));
+        if (zone != u"read")
+            ClinicTime::forgetTimeZoneRead();
+        if (zone == u"directory") {
+            // A client that knows who is signed in finds her record in the directory.
+            auto *booking = new BookingApiService(*b.api, [] { return std::optional<QString>(QString::fromLatin1(devdemo::therapistId)); });
+            core::locator().replace<StaffAgendaService>(new StaffAgendaService(*booking));
+            core::locator().replace<BookingApiService>(booking);
+        }
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            b.server.faults().status(path, 500, times);
+        else if (fault == u"unreadable")
+            b.server.faults().answerNext(path, DevReply::text(200, "[{\"id\": ", "application/json"), times);
+        else
+            b.server.faults().drop(path, times);
+        AgendaViewModel vm(&b.time);
+        runSync(vm.load());
+        QCOMPARE(!vm.hasErrorFor(AgendaViewModel::contentKey()), loads);
+        if (!loads) {
+            QVERIFY(vm.failureStandsAlone());
+            b.server.faults().clear();
+            runSync(vm.refresh());
+            QVERIFY(!vm.hasErrorFor(AgendaViewModel::contentKey()));
+            QVERIFY(sessionOf(vm, QStringLiteral("Bruno Castro"), kToday));
+            return;
+        }
+        // The appointments stand, whatever failed beside them.
+        QVERIFY(vm.pageContentKnown());
+        QVERIFY(sessionOf(vm, QStringLiteral("Bruno Castro"), kToday));
+        QCOMPARE(vm.pendingRequestCount(), 3);
+        QCOMPARE(vm.availabilityUnread(), unread);
+        QCOMPARE(vm.monthAvailabilityUnread(), monthUnread);
+        using professional_calendar::DayAvailability;
+        const QDate sunday(2026, 3, 15);
+        const QDate congreso(2026, 3, 20);    // a full-day block
+        const QDate supervision(2026, 3, 13); // a partial block
+        // What was not read is drawn neither off nor free.
+        QCOMPARE(vm.isDayOff(sunday), !unread);
+        QCOMPARE(vm.isDayOff(congreso), !unread);
+        QCOMPARE(vm.hasPartialBlock(supervision), !unread);
+        QCOMPARE(vm.partialBlocksOn(supervision).isEmpty(), unread);
+        // A past day is closed whatever could be read.
+        QCOMPARE(vm.availabilityOf(QDate(2026, 3, 10)), DayAvailability::disabled);
+        if (month && monthUnread)
+            QCOMPARE(vm.availabilityOf(QDate(2026, 3, 17)), DayAvailability::unknown);
+
+        // Tried again while the server still fails: nothing is taken as read.
+        if (unread || monthUnread) {
+            runSync(vm.retryAvailability());
+            QVERIFY(!vm.retryingAvailability());
+            QCOMPARE(vm.availabilityUnread(), unread);
+            QCOMPARE(vm.monthAvailabilityUnread(), monthUnread);
+        }
+        // Once the server answers, "Reintentar" reads what failed.
+        b.server.faults().clear();
+        runSync(vm.retryAvailability());
+        QVERIFY(!vm.availabilityUnread());
+        QVERIFY(!vm.monthAvailabilityUnread());
+        QVERIFY(vm.isDayOff(sunday));
+        QVERIFY(vm.isDayOff(congreso));
+        QVERIFY(vm.hasPartialBlock(supervision));
+        if (month) {
+            QCOMPARE(vm.availabilityOf(congreso), DayAvailability::disabled);
+            QVERIFY(vm.availabilityOf(QDate(2026, 3, 17)) != DayAvailability::unknown);
+        }
+        QVERIFY(!vm.hasErrorFor(AgendaViewModel::contentKey()));
+    }
+
     void monthModeLevelsAndBounds()
     {
         AgendaBackend b;

@@ -427,6 +427,41 @@ private slots:
             QVERIFY2(button->looksDisabled(), qPrintable(button->objectName()));
     }
 
+    // A staff profile that cannot be read, with the clinic's zone read
+    // before: the requests show in both layouts with their answers offered,
+    // and the page says nothing failed.
+    void theRequestsShowWhenOnlyTheProfileFails_data()
+    {
+        QTest::addColumn<bool>("desktop");
+        QTest::newRow("compact") << false;
+        QTest::newRow("desktop") << true;
+    }
+
+    void theRequestsShowWhenOnlyTheProfileFails()
+    {
+        QFETCH(bool, desktop);
+        const QSize size = desktop ? QSize(1280, 800) : QSize(420, 860);
+        AgendaBackend b(size);
+        b.server.faults().status("/api/app/staff/me", 500, 20);
+        Screen screen(b, size, desktop);
+        QVERIFY(spinUntil([&] { return screen.model()->requests().size() >= 3 && !screen.model()->anyBusy(); }));
+        settle();
+        QVERIFY(!screen.model()->pageLoadFailed());
+        QVERIFY(!visibleNamed(screen.root.get(), QStringLiteral("booking-request-load-error")));
+        QVERIFY(!b.server.requestsTo("/api/app/staff/me").isEmpty());
+        if (desktop) {
+            QVERIFY(screen.desktop());
+        } else {
+            QVERIFY(screen.compact());
+            QVERIFY(!screen.compact()->acceptButton()->looksDisabled());
+            QVERIFY(!screen.compact()->rejectButton()->looksDisabled());
+        }
+        QVERIFY_GEOMETRY(screen.root.get());
+        QVERIFY(!testing_support::saveScreen(screen.root.get(), QStringLiteral("booking-request-profile-unread-") +
+                                                                    QString::fromLatin1(QTest::currentDataTag()))
+                     .isEmpty());
+    }
+
     void compactSegmentsFromTwoRequests()
     {
         AgendaBackend b(QSize(420, 860));

@@ -150,6 +150,56 @@ private slots:
         }
     }
 
+    // Of the staff profile the requests need only the clinic's zone: with a
+    // zone read before, a profile that cannot be read leaves the requests
+    // and their answers standing; with none ever read, their times cannot be
+    // placed and the page fails, and loads once the server answers.
+    void theRequestsStandWhenOnlyTheProfileFails_data()
+    {
+        QTest::addColumn<QString>("fault"); // "500", "unreadable", "dropped"
+        QTest::addColumn<bool>("zoneRead");
+        for (const char *fault : {"500", "unreadable", "dropped"})
+            for (bool zoneRead : {true, false})
+                QTest::newRow(qPrintable(QString::fromLatin1(fault) + (zoneRead ? QStringLiteral(", zone read before")
+                                                                                : QStringLiteral(", zone never read"))))
+                    << QString::fromLatin1(fault) << zoneRead;
+    }
+
+    void theRequestsStandWhenOnlyTheProfileFails()
+    {
+        QFETCH(QString, fault);
+        QFETCH(bool, zoneRead);
+        Rig rig;
+        const ReservationDto camila = rig.pending(kCamila);
+        if (!zoneRead)
+            ClinicTime::forgetTimeZoneRead();
+        const QByteArray profile = "/api/app/staff/me";
+        constexpr int times = 20; // whatever the client tries again
+        if (fault == u"500")
+            rig.b.server.faults().status(profile, 500, times);
+        else if (fault == u"unreadable")
+            rig.b.server.faults().answerNext(profile, DevReply::text(200, "{\"slug\": ", "application/json"), times);
+        else
+            rig.b.server.faults().drop(profile, times);
+        BookingRequestViewModel vm(camila);
+        runSync(vm.load());
+        const QString content = QString::fromLatin1(BookingRequestViewModel::kContent);
+        QCOMPARE(vm.hasErrorFor(content), !zoneRead);
+        if (!zoneRead) {
+            QVERIFY(vm.pageLoadFailed());
+            rig.b.server.faults().clear();
+            runSync(vm.reload());
+            QVERIFY(!vm.hasErrorFor(content));
+        }
+        QCOMPARE(vm.currentReservation()->id(), kCamila);
+        QCOMPARE(vm.fullName(), QStringLiteral("Camila Núñez"));
+        // Its answer goes out as with the profile read.
+        const QByteArray path = staffPath(kCamila, "accept");
+        runSync(vm.accept());
+        QCOMPARE(rig.b.server.requestsTo(path).size(), 1);
+        QCOMPARE(rig.b.navigation->currentRoute(), QStringLiteral("/agenda-view"));
+    }
+
     // The therapist opens the requests page and leaves it before its
     // requests answer: each answer then arrives for a page that is gone and
     // must touch nothing of it (the sanitizer build reports any read of the

@@ -1,4 +1,4 @@
-#include "ui/views/patients/patient_detail/record_part_failure.h"
+#include "ui/widgets/common/part_failure.h"
 
 #include "ui/theme/app_desktop_text.h"
 #include "ui/theme/app_text_styles.h"
@@ -8,8 +8,8 @@
 #include <QHBoxLayout>
 #include <QVBoxLayout>
 
-QWidget *recordPartFailure(const QString &message, std::function<void()> onRetry, bool retrying, const QString &name,
-                           bool desktop)
+QWidget *partFailure(const QString &message, std::function<void()> onRetry, bool retrying, const QString &name,
+                     bool desktop)
 {
     auto *box = new QWidget;
     box->setObjectName(name);
@@ -30,15 +30,15 @@ QWidget *recordPartFailure(const QString &message, std::function<void()> onRetry
     return box;
 }
 
-void showRecordPartFailure(QWidget *slot, const QString &message, std::function<void()> onRetry, bool retrying,
-                           const QString &name, bool desktop)
+void showPartFailure(QWidget *slot, const QString &message, std::function<void()> onRetry, bool retrying,
+                     const QString &name, bool desktop)
 {
     if (!slot)
         return;
     const QString shown = message.isEmpty() ? QString() : message + (retrying ? QStringLiteral("\n…") : QString());
-    if (slot->property("recordPartFailure").toString() == shown && slot->layout())
+    if (slot->property("partFailure").toString() == shown && slot->layout())
         return;
-    slot->setProperty("recordPartFailure", shown);
+    slot->setProperty("partFailure", shown);
     auto *column = qobject_cast<QVBoxLayout *>(slot->layout());
     if (!column) {
         column = new QVBoxLayout(slot);
@@ -52,11 +52,11 @@ void showRecordPartFailure(QWidget *slot, const QString &message, std::function<
         delete item;
     }
     if (!message.isEmpty())
-        column->addWidget(recordPartFailure(message, std::move(onRetry), retrying, name, desktop));
+        column->addWidget(partFailure(message, std::move(onRetry), retrying, name, desktop));
     slot->setVisible(!message.isEmpty());
 }
 
-QWidget *recordPartFailureSlot(const QString &name)
+QWidget *partFailureSlot(const QString &name)
 {
     auto *slot = new QWidget;
     slot->setObjectName(name + QStringLiteral("-slot"));
