@@ -109,6 +109,15 @@ struct Shown {
     QStringList covered;
 };
 
+// The table runs as two programs side by side (HALVORA_TEST_SHARD "k/n"
+// takes every n-th route, from the k-th): one alone takes minutes.
+bool inShard(int index)
+{
+    static const QStringList shard = qEnvironmentVariable("HALVORA_TEST_SHARD").split(QLatin1Char('/'));
+    const int count = shard.size() == 2 ? shard.at(1).toInt() : 1;
+    return count <= 1 || index % count == shard.at(0).toInt();
+}
+
 bool insideReloadBar(const QWidget *widget, const QWidget *scope)
 {
     for (const QWidget *up = widget; up && up != scope; up = up->parentWidget())
@@ -308,9 +317,10 @@ private slots:
         QTest::addColumn<QString>("fault");
         // The therapist's pages first, then the patient's: one sign-in each.
         const AppRouter router;
+        int index = 0;
         for (const bool patient : {false, true})
             for (const RouteDefinition &route : router.routes())
-                if (patientSide(route.path) == patient)
+                if (patientSide(route.path) == patient && inShard(index++))
                     for (const char *fault : {"first load 500", "unreadable", "reload 500"})
                         QTest::newRow(qPrintable(route.path + QLatin1Char(' ') + QLatin1String(fault)))
                             << route.path << QString::fromLatin1(fault);
@@ -445,13 +455,15 @@ private slots:
                               {"/more-view", "/api/app/professional", "more-record-unread", "more-record-unread"},
                               {"/more-view", "/api/app/staff/me", "more-staff-unread", "more-staff-unread-message"},
                               {"/more-view", "/api/app/creditos/mios", "more-creditos-unread", "more-creditos-unread"}};
+        int index = 0;
         for (const Row &row : rows)
             for (const char *fault : {"500", "unreadable", "dropped"})
-                QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(row.route),
-                                                                        QString::fromLatin1(row.read),
-                                                                        QString::fromLatin1(fault))))
-                    << QString::fromLatin1(row.route) << QByteArray(row.read) << QString::fromLatin1(row.desktop)
-                    << QString::fromLatin1(row.compact);
+                if (inShard(index++))
+                    QTest::newRow(qPrintable(QStringLiteral("%1 %2 %3").arg(QString::fromLatin1(row.route),
+                                                                            QString::fromLatin1(row.read),
+                                                                            QString::fromLatin1(fault))))
+                        << QString::fromLatin1(row.route) << QByteArray(row.read) << QString::fromLatin1(row.desktop)
+                        << QString::fromLatin1(row.compact);
     }
 
     void aSideReadFailingLeavesTheRestOfThePage()
