@@ -15,6 +15,7 @@
 #include "ui/widgets/common/app_switch.h"
 #include "ui/widgets/common/collapsing_title_bar.h"
 #include "ui/widgets/common/icon_glyph.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/sticky_bottom_bar.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -180,7 +181,13 @@ void NoMolestarCompact::refresh()
         .selected = p.dndMode() == DndMode::custom,
         .onTap = [vm] { vm->setMode(DndMode::custom); }});
     custom->setObjectName(QStringLiteral("dnd-custom"));
-    children << when << working << custom;
+    children << when << working;
+    // The working hours that could not be read say so under their choice.
+    if (vm->workingHoursUnread() || vm->readingWorkingHours())
+        children << partFailure(QStringLiteral("No se pudo cargar tu horario de atención."),
+                                [vm] { core::spawn(vm->retryWorkingHours(), "NoMolestarViewModel.retryWorkingHours"); },
+                                vm->readingWorkingHours(), QStringLiteral("dnd-working-hours-unread"), false);
+    children << custom;
 
     // The week in groups of equal days.
     auto *edit = new AppButton(AppButton::Params{.label = QStringLiteral("Editar horario"),

@@ -22,6 +22,7 @@
 #include "ui/widgets/common/desktop_page.h"
 #include "ui/widgets/common/icon_glyph.h"
 #include "ui/widgets/common/painted_text.h"
+#include "ui/widgets/common/part_failure.h"
 #include "ui/widgets/common/tap_surface.h"
 #include "ui/widgets/common/text_line.h"
 
@@ -305,8 +306,14 @@ void NoMolestarDesktopLayout::refresh()
                                                  .size = AppButtonSize::small});
     edit->setObjectName(QStringLiteral("dnd-edit-schedule"));
     auto *summary = new EndsWrap(column(summaryLines, 2), edit);
-    auto *modeCard = new SettingsCard(SettingsCard::Params{
-        .children = {enabled, new Divider, when, options, summary}});
+    QList<QWidget *> modeParts{enabled, new Divider, when, options};
+    // The working hours that could not be read say so under the choices.
+    if (vm->workingHoursUnread() || vm->readingWorkingHours())
+        modeParts << partFailure(QStringLiteral("No se pudo cargar tu horario de atención."),
+                                 [vm] { core::spawn(vm->retryWorkingHours(), "NoMolestarViewModel.retryWorkingHours"); },
+                                 vm->readingWorkingHours(), QStringLiteral("dnd-working-hours-unread"), true);
+    modeParts << summary;
+    auto *modeCard = new SettingsCard(SettingsCard::Params{.children = modeParts});
     modeCard->setObjectName(QStringLiteral("dnd-mode-card"));
 
     // Exceptions card.

@@ -94,13 +94,43 @@ core::Task<> NoMolestarViewModel::initialise()
     notifyListeners();
 }
 
+core::Task<> NoMolestarViewModel::retryWorkingHours()
+{
+    if (isBusy())
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
+    core::Task<> work = loadWorkingHours();
+    co_await runBusy(modelKey(), std::move(work));
+    if (alive)
+        notifyListeners();
+}
+
 core::Task<> NoMolestarViewModel::loadWorkingHours()
 {
     const core::AliveToken::Guard alive = aliveGuard();
-    co_await _agenda.loadProfile();
+    // The weekly hours are read even when the profile is not: the profile
+    // only names the professional the working hours belong to.
+    std::exception_ptr profileFailure;
+    try {
+        co_await _agenda.loadProfile();
+    } catch (...) {
+        profileFailure = std::current_exception();
+    }
     if (!alive)
         co_return;
-    co_await _agenda.loadAvailability();
+    std::exception_ptr hoursFailure;
+    try {
+        co_await _agenda.loadAvailability();
+    } catch (...) {
+        hoursFailure = std::current_exception();
+    }
+    if (!alive)
+        co_return;
+    _workingHoursUnread = hoursFailure || profileFailure;
+    if (hoursFailure)
+        std::rethrow_exception(hoursFailure);
+    if (profileFailure)
+        std::rethrow_exception(profileFailure);
 }
 
 void NoMolestarViewModel::dispose()
@@ -230,6 +260,9 @@ QString NoMolestarViewModel::_describeRun(const QList<WeekDaySchedule> &run, boo
 
 QString NoMolestarViewModel::weekHeadline() const
 {
+    // Hours that could not be read are not a week without avisos.
+    if (current().dndMode() != DndMode::custom && workingHoursUnread())
+        return QString();
     const QList<QList<WeekDaySchedule>> runs = _weekRuns(displaySchedule());
     if (runs.isEmpty())
         return QString();
@@ -238,6 +271,8 @@ QString NoMolestarViewModel::weekHeadline() const
 
 std::optional<QString> NoMolestarViewModel::weekDetail() const
 {
+    if (current().dndMode() != DndMode::custom && workingHoursUnread())
+        return std::nullopt;
     const QList<QList<WeekDaySchedule>> runs = _weekRuns(displaySchedule());
     if (runs.size() < 2)
         return std::nullopt;

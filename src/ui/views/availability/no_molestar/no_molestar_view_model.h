@@ -49,6 +49,11 @@ public:
     const models::NotificationPreferences &current() const;
     QList<models::WeekDaySchedule> displaySchedule() const;
     bool hasProfessional() const;
+    // The working hours (the staff profile and the weekly hours) could not
+    // be read: the choice that follows them says so and reads them again.
+    bool workingHoursUnread() const { return _workingHoursUnread && !isBusy(); }
+    bool readingWorkingHours() const { return _workingHoursUnread && isBusy(); }
+    core::Task<> retryWorkingHours();
     bool canEditDays() const;
     int selectedWeekday() const { return _selectedWeekday; }
     std::optional<models::WeekDaySchedule> selectedDay() const;
@@ -80,6 +85,7 @@ public:
 
 private:
     core::Task<> loadWorkingHours();
+    bool _workingHoursUnread = false;
 
     NotificationPreferencesService &_preferences;
     StaffAgendaService &_agenda;

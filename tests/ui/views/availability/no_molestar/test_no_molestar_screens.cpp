@@ -3,6 +3,7 @@
 #include "support/geometry_check.h"
 #include "support/run_sync.h"
 #include "ui/theme/app_fonts.h"
+#include "ui/theme/app_palette.h"
 #include "ui/views/availability/no_molestar/dnd_mode_choice.h"
 #include "ui/views/availability/no_molestar/no_molestar_compact.h"
 #include "ui/views/availability/no_molestar/no_molestar_desktop_layout.h"
@@ -182,6 +183,34 @@ private slots:
                  QStringLiteral("Editar miércoles"));
         dialog->findChild<AppButton *>(QStringLiteral("dnd-day-cancel"))->tap();
         QVERIFY(spinUntil([&] { return s.b.shown(QStringLiteral("no-molestar-dia-dialog")) == nullptr; }));
+    }
+
+    // Working hours whose profile could not be read: the choice that follows
+    // them cannot be taken, and the page says why under it, with a retry that
+    // reads them again; the custom schedule and the save stand.
+    void unreadWorkingHoursSayItUnderTheirChoice()
+    {
+        for (const bool dark : {false, true}) {
+            AppPalette::setCurrent(dark ? AppPalette::dark() : AppPalette::light());
+            for (const bool desktop : {false, true}) {
+                Screen s(desktop ? QSize(1280, 900) : QSize(420, 1400), desktop, Screen::Start::later);
+                s.b.server.faults().answerNext(kProfilePath, DevReply::error(500, QStringLiteral("caído")));
+                s.open();
+                QVERIFY(s.named(QStringLiteral("dnd-working-hours-unread")));
+                QCOMPARE(s.text(QStringLiteral("dnd-working-hours-unread-message")),
+                         QStringLiteral("No se pudo cargar tu horario de atención."));
+                QVERIFY(s.named<AppButton>(QStringLiteral("dnd-save"))->hasAction());
+                QVERIFY_GEOMETRY(s.b.window.get());
+                QVERIFY(!testing_support::saveScreen(s.b.window.get(),
+                                                     QStringLiteral("no-molestar-hours-unread-%1%2")
+                                                         .arg(desktop ? "desktop" : "compact", dark ? "-dark" : "-light"))
+                             .isEmpty());
+                s.tap(QStringLiteral("dnd-working-hours-unread-retry"));
+                QVERIFY(spinUntil([&] { return !s.named(QStringLiteral("dnd-working-hours-unread")); }));
+                QVERIFY(s.view->viewModel()->hasProfessional());
+            }
+        }
+        AppPalette::setCurrent(AppPalette::light());
     }
 
     void theSaveButtonWaitsForTheFirstLoad()

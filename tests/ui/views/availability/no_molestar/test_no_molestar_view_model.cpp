@@ -115,6 +115,7 @@ private slots:
         QVERIFY(vm.isBusy());
         QVERIFY(spinUntil([&] { return pending->done; }));
         QVERIFY(!vm.isBusy());
+        QVERIFY(!vm.workingHoursUnread());
         QVERIFY(vm.hasProfessional());
         vm.setMode(DndMode::workingHours);
         QCOMPARE(vm.modeSubtitle(), QStringLiteral("Activo · según tu horario de atención"));
@@ -134,12 +135,24 @@ private slots:
         NoMolestarViewModel vm;
         runSync(vm.initialise());
         QVERIFY(!vm.hasProfessional());
-        QVERIFY(vm.hasError()); // absorbed by the busy task
+        // Said, with a way to read them again; the weekly hours were read all the same.
+        QVERIFY(vm.workingHoursUnread());
+        QVERIFY(!b.server.requestsTo("/api/app/staff/availability").isEmpty());
         vm.setMode(DndMode::workingHours);
         QCOMPARE(b.preferences->workingCopy().dndMode(), DndMode::custom);
         b.preferences->updateDraft(b.preferences->workingCopy().copyWith({.dndMode = DndMode::workingHours}));
+        // Hours that could not be read are not described as a week.
+        QCOMPARE(vm.weekHeadline(), QString());
+        QCOMPARE(vm.weekDetail(), std::nullopt);
         vm.setMode(DndMode::custom);
         QCOMPARE(b.preferences->workingCopy().dndMode(), DndMode::custom);
+
+        runSync(vm.retryWorkingHours());
+        QVERIFY(!vm.workingHoursUnread());
+        QVERIFY(vm.hasProfessional());
+        vm.setMode(DndMode::workingHours);
+        QCOMPARE(b.preferences->workingCopy().dndMode(), DndMode::workingHours);
+        QVERIFY(!vm.weekHeadline().isEmpty());
     }
 
     void editScheduleOpensTheEditorOfTheMode()
