@@ -260,54 +260,39 @@ core::Task<bool> MoreViewModel::_readCredits()
     co_return creditos.has_value();
 }
 
-void MoreViewModel::_startRetry(const QString &key)
+core::Task<> MoreViewModel::_retryPart(QString key, ReadPart read, QString failedAgain)
 {
+    // One retry of a part at a time; its read starts only once that is known.
+    if (busy(key))
+        co_return;
+    const core::AliveToken::Guard alive = aliveGuard();
     setBusyFor(key, true);
     notifyListeners();
-}
-
-void MoreViewModel::_endRetry(const QString &key, bool read, const QString &failedAgain)
-{
+    core::Task<bool> reading = (this->*read)();
+    const bool readNow = co_await std::move(reading);
+    if (!alive)
+        co_return;
     setBusyFor(key, false);
     notifyListeners();
-    if (!read)
+    if (!readNow)
         tellOnPage(failedAgain);
 }
 
 core::Task<> MoreViewModel::retryRecord()
 {
-    const QString key = recordKey();
-    if (busy(key))
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    _startRetry(key);
-    const bool read = co_await _readRecord();
-    if (alive)
-        _endRetry(key, read, QStringLiteral("Todavía no se pudieron cargar tus datos profesionales."));
+    return _retryPart(recordKey(), &MoreViewModel::_readRecord,
+                      QStringLiteral("Todavía no se pudieron cargar tus datos profesionales."));
 }
 
 core::Task<> MoreViewModel::retryStaff()
 {
-    const QString key = staffKey();
-    if (busy(key))
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    _startRetry(key);
-    const bool read = co_await _readStaff();
-    if (alive)
-        _endRetry(key, read, QStringLiteral("Todavía no se pudo cargar tu perfil público."));
+    return _retryPart(staffKey(), &MoreViewModel::_readStaff, QStringLiteral("Todavía no se pudo cargar tu perfil público."));
 }
 
 core::Task<> MoreViewModel::retryCredits()
 {
-    const QString key = creditsKey();
-    if (busy(key))
-        co_return;
-    const core::AliveToken::Guard alive = aliveGuard();
-    _startRetry(key);
-    const bool read = co_await _readCredits();
-    if (alive)
-        _endRetry(key, read, QStringLiteral("Todavía no se pudieron cargar tus créditos."));
+    return _retryPart(creditsKey(), &MoreViewModel::_readCredits,
+                      QStringLiteral("Todavía no se pudieron cargar tus créditos."));
 }
 
 QString MoreViewModel::displayNameOf(const models::UserProfileDto &profile,

@@ -164,8 +164,8 @@ private:
     core::Task<bool> _readCredits();
     void _applyWho();
     // A side read's retry runs under its key; failing again, it says `failedAgain`.
-    void _startRetry(const QString &key);
-    void _endRetry(const QString &key, bool read, const QString &failedAgain);
+    using ReadPart = core::Task<bool> (MoreViewModel::*)();
+    core::Task<> _retryPart(QString key, ReadPart read, QString failedAgain);
 
     std::optional<models::UserProfileDto> _profile;
     std::optional<models::ProfessionalDto> _own;
